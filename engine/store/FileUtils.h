@@ -1,0 +1,70 @@
+#pragma once
+// File lookup and whole-file reads and writes.
+//
+// Lookup of a name: an absolute path is taken as it is; a relative one is tried under the default root first, then
+// under each added search path in the order they were added (a relative search path is joined onto the default
+// root, an absolute one is used as it is). The first regular file that exists wins; nothing found gives "".
+//
+// Threads: every read (lookup, IsFileExist, GetStringFromFile, GetDataFromFile, GetWritablePath) may be called
+// from any thread, the texture loader's included. Changing the root or the search paths is meant for start-up on
+// the main thread; it is safe but a lookup running at the same moment sees either the old or the new list.
+// Writes are atomic (a temporary file beside the target, then a rename) and may be called from any thread.
+
+#include <cstdint>
+#include <shared_mutex>
+#include <string>
+#include <vector>
+
+class FileUtils
+{
+public:
+    static FileUtils& GetInstance();
+
+    // The root every relative name and relative search path starts from. Stored with a trailing '/'.
+    // Empty (the start value) means the current working directory.
+    void SetDefaultRoot(std::string strRoot);
+    std::string GetDefaultRoot() const;
+
+    // Appended after the paths already there; a path already in the list is not added twice.
+    void AddSearchPath(std::string strPath);
+    // The search paths as resolved directories (each with a trailing '/'), default root first.
+    std::vector<std::string> GetSearchPaths() const;
+    // Drops every added search path (the default root stays). Tests use it between cases.
+    void ClearSearchPaths();
+
+    // Full path of the first existing file for strName, or "" when there is none. Never throws.
+    std::string FullPathForFilename(const std::string& strName) const;
+    bool IsFileExist(const std::string& strName) const;
+    bool IsDirectoryExist(const std::string& strPath) const;
+
+    // Whole file through the lookup above; an absent or unreadable file gives an empty result.
+    std::string GetStringFromFile(const std::string& strName) const;
+    std::vector<uint8_t> GetDataFromFile(const std::string& strName) const;
+
+    // strFullPath is used as given (no lookup). The parent directory must exist. Returns false, with one log line
+    // naming the file, when the file could not be written; the old content is then untouched.
+    bool WriteStringToFile(const std::string& strContent, const std::string& strFullPath) const;
+    bool WriteDataToFile(const std::vector<uint8_t>& vecData, const std::string& strFullPath) const;
+
+    // mkdir -p. True when the directory exists afterwards.
+    bool CreateDirectories(const std::string& strPath) const;
+
+    // The data directory (settings, logs of the desktop services), with a trailing '/'. Until SetWritablePath is
+    // called it is DefaultDataDir(). It is not created here; SettingsStore creates it when it opens.
+    std::string GetWritablePath() const;
+    void SetWritablePath(std::string strPath);
+
+    // $XDG_DATA_HOME/pentavo, else $HOME/.local/share/pentavo, else ./pentavo-data.
+    static std::string DefaultDataDir();
+
+private:
+    FileUtils();
+
+    bool WriteBytes(const void* pData, size_t nSize, const std::string& strFullPath) const;
+    std::string ResolveSearchPath(const std::string& strPath) const; // under m_mutex
+
+    mutable std::shared_mutex m_mutex;
+    std::string m_strDefaultRoot;
+    std::vector<std::string> m_vecSearchPaths; // as added, unresolved
+    std::string m_strWritablePath;
+};

@@ -1,0 +1,212 @@
+#include "engine/store/FileUtils.h"
+#include "TempDir.h"
+#include "engine/core/Log.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+void Put(const std::string& strPath, const std::string& strContent)
+{
+    std::filesystem::create_directories(std::filesystem::path(strPath).parent_path());
+    ASSERT_TRUE(FileUtils::GetInstance().WriteStringToFile(strContent, strPath)) << strPath;
+}
+
+class FileUtilsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(m_dir.Path().empty());
+        m_strOldRoot = FileUtils::GetInstance().GetDefaultRoot();
+        FileUtils::GetInstance().ClearSearchPaths();
+        FileUtils::GetInstance().SetDefaultRoot(m_dir.Path());
+    }
+    void TearDown() override
+    {
+        FileUtils::GetInstance().ClearSearchPaths();
+        FileUtils::GetInstance().SetDefaultRoot(m_strOldRoot);
+    }
+
+    TempDir m_dir;
+    std::string m_strOldRoot;
+};
+} // namespace
+
+TEST_F(FileUtilsTest, DefaultRootKeepsATrailingSlash)
+{
+    EXPECT_EQ(FileUtils::GetInstance().GetDefaultRoot(), m_dir.Path() + "/");
+    FileUtils::GetInstance().SetDefaultRoot(m_dir.Path() + "/");
+    EXPECT_EQ(FileUtils::GetInstance().GetDefaultRoot(), m_dir.Path() + "/");
+}
+
+// The layout the game relies on: "res/csb/x" under the root, "block/x" through the search path "res".
+TEST_F(FileUtilsTest, SearchOrderDefaultRootFirstThenAddedPathsInOrder)
+{
+    FileUtils& fu = FileUtils::GetInstance();
+    Put(m_dir / "res/csb/start.csb", "layout");
+    Put(m_dir / "res/block/block_1.png", "from res");
+    Put(m_dir / "extra/block/block_1.png", "from extra");
+    Put(m_dir / "extra/only_extra.txt", "extra");
+    Put(m_dir / "shadow.txt", "root");
+    Put(m_dir / "res/shadow.txt", "res");
+
+    fu.AddSearchPath("res");
+    fu.AddSearchPath(m_dir / "extra"); // absolute: used as it is
+    fu.AddSearchPath("res");           // duplicate: ignored
+
+    const std::vector<std::string> vecPaths = fu.GetSearchPaths();
+    ASSERT_EQ(vecPaths.size(), 3u);
+    EXPECT_EQ(vecPaths[0], m_dir.Path() + "/");
+    EXPECT_EQ(vecPaths[1], m_dir / "res/");
+    EXPECT_EQ(vecPaths[2], m_dir / "extra/");
+
+    struct
+    {
+        const char* szName;
+        std::string strExpected;
+    } cases[] = {
+        {"res/csb/start.csb", m_dir / "res/csb/start.csb"},
+        {"block/block_1.png", m_dir / "res/block/block_1.png"}, // "res" was added before "extra"
+        {"only_extra.txt", m_dir / "extra/only_extra.txt"},
+        {"shadow.txt", m_dir / "shadow.txt"}, // the default root wins over every search path
+        {"missing.png", ""},
+        {"block", ""}, // a directory is not a file
+        {"", ""},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(fu.FullPathForFilename(c.szName), c.strExpected) << c.szName;
+        EXPECT_EQ(fu.IsFileExist(c.szName), !c.strExpected.empty()) << c.szName;
+    }
+    EXPECT_EQ(fu.GetStringFromFile("block/block_1.png"), "from res");
+}
+
+TEST_F(FileUtilsTest, AbsolutePathsAreTakenAsTheyAre)
+{
+    FileUtils& fu = FileUtils::GetInstance();
+    Put(m_dir / "abs.txt", "x");
+    fu.SetDefaultRoot("/nonexistent-root");
+    EXPECT_EQ(fu.FullPathForFilename(m_dir / "abs.txt"), m_dir / "abs.txt");
+    EXPECT_EQ(fu.FullPathForFilename(m_dir / "nope.txt"), "");
+    EXPECT_EQ(fu.FullPathForFilename("abs.txt"), "");
+}
+
+TEST_F(FileUtilsTest, AbsentFilesReadAsEmpty)
+{
+    FileUtils& fu = FileUtils::GetInstance();
+    EXPECT_EQ(fu.GetStringFromFile("nothing/here.txt"), "");
+    EXPECT_TRUE(fu.GetDataFromFile("nothing/here.bin").empty());
+    EXPECT_EQ(fu.GetStringFromFile(m_dir / "nothing.txt"), "");
+    // A directory name reads as empty too rather than failing somewhere deeper.
+    std::filesystem::create_directories(m_dir / "dir");
+    EXPECT_EQ(fu.GetStringFromFile("dir"), "");
+}
+
+TEST_F(FileUtilsTest, WritesAndReadsBackBinaryAndText)
+{
+    FileUtils& fu = FileUtils::GetInstance();
+    std::vector<uint8_t> vecData;
+    for (int i = 0; i < 3000; ++i)
+        vecData.push_back(static_cast<uint8_t>(i * 7));
+    vecData[10] = 0; // embedded zero bytes survive
+    ASSERT_TRUE(fu.WriteDataToFile(vecData, m_dir / "data.bin"));
+    EXPECT_EQ(fu.GetDataFromFile("data.bin"), vecData);
+
+    ASSERT_TRUE(fu.WriteStringToFile(std::string("a\0b", 3), m_dir / "text.txt"));
+    EXPECT_EQ(fu.GetStringFromFile("text.txt"), std::string("a\0b", 3));
+
+    // Overwrite replaces the whole content and leaves no temporary file behind.
+    ASSERT_TRUE(fu.WriteStringToFile("short", m_dir / "data.bin"));
+    EXPECT_EQ(fu.GetStringFromFile("data.bin"), "short");
+    ASSERT_TRUE(fu.WriteStringToFile("", m_dir / "empty.txt"));
+    EXPECT_TRUE(fu.IsFileExist("empty.txt"));
+    int nFiles = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path()))
+    {
+        ++nFiles;
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+    }
+    EXPECT_EQ(nFiles, 3);
+}
+
+TEST_F(FileUtilsTest, FailedWriteLogsAndKeepsTheOldFile)
+{
+    FileUtils& fu = FileUtils::GetInstance();
+    std::vector<std::string> vecLines;
+    Log::SetSink([&](eLogLevel, const std::string&, const std::string& str) { vecLines.push_back(str); });
+    EXPECT_FALSE(fu.WriteStringToFile("x", m_dir / "no/such/dir/file.txt"));
+    // The target is a directory: the rename fails, and the directory must not be replaced.
+    std::filesystem::create_directories(m_dir / "adir");
+    EXPECT_FALSE(fu.WriteStringToFile("x", m_dir / "adir"));
+    Log::SetSink(nullptr);
+    EXPECT_TRUE(fu.IsDirectoryExist(m_dir / "adir"));
+    ASSERT_EQ(vecLines.size(), 2u);
+    EXPECT_NE(vecLines[0].find("no/such/dir/file.txt"), std::string::npos);
+    EXPECT_NE(vecLines[1].find("adir"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_empty(m_dir / "adir"));
+}
+
+TEST_F(FileUtilsTest, CreateDirectoriesMakesEveryLevel)
+{
+    FileUtils& fu = FileUtils::GetInstance();
+    EXPECT_TRUE(fu.CreateDirectories(m_dir / "a/b/c"));
+    EXPECT_TRUE(fu.IsDirectoryExist(m_dir / "a/b/c"));
+    EXPECT_TRUE(fu.CreateDirectories(m_dir / "a/b/c/")); // already there
+    Put(m_dir / "file", "x");
+    EXPECT_FALSE(fu.CreateDirectories(m_dir / "file/sub"));
+}
+
+TEST_F(FileUtilsTest, WritablePathFollowsSetterWithTrailingSlash)
+{
+    FileUtils& fu = FileUtils::GetInstance();
+    const std::string strOld = fu.GetWritablePath();
+    fu.SetWritablePath(m_dir / "data");
+    EXPECT_EQ(fu.GetWritablePath(), m_dir / "data/");
+    fu.SetWritablePath(strOld);
+}
+
+TEST(FileUtilsDataDir, FollowsXdgThenHome)
+{
+    const char* szXdg = std::getenv("XDG_DATA_HOME");
+    const char* szHome = std::getenv("HOME");
+    const std::string strXdg = szXdg ? szXdg : "", strHome = szHome ? szHome : "";
+
+    ::setenv("XDG_DATA_HOME", "/xdg/share", 1);
+    ::setenv("HOME", "/home/someone", 1);
+    EXPECT_EQ(FileUtils::DefaultDataDir(), "/xdg/share/pentavo");
+    ::setenv("XDG_DATA_HOME", "relative/not/allowed", 1); // the XDG rules ignore relative values
+    EXPECT_EQ(FileUtils::DefaultDataDir(), "/home/someone/.local/share/pentavo");
+    ::unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(FileUtils::DefaultDataDir(), "/home/someone/.local/share/pentavo");
+
+    szXdg ? (void)::setenv("XDG_DATA_HOME", strXdg.c_str(), 1) : (void)::unsetenv("XDG_DATA_HOME");
+    szHome ? (void)::setenv("HOME", strHome.c_str(), 1) : (void)::unsetenv("HOME");
+}
+
+// The texture loader reads while the main thread may still add a search path.
+TEST_F(FileUtilsTest, ConcurrentLookupsSeeConsistentResults)
+{
+    FileUtils& fu = FileUtils::GetInstance();
+    Put(m_dir / "res/block/a.png", "A");
+    fu.AddSearchPath("res");
+    std::vector<std::thread> vecThreads;
+    std::vector<int> vecBad(4, 0);
+    for (int t = 0; t < 4; ++t)
+        vecThreads.emplace_back(
+            [&, t]
+            {
+                for (int i = 0; i < 500; ++i)
+                    if (fu.GetStringFromFile("block/a.png") != "A") ++vecBad[t];
+            });
+    for (int i = 0; i < 200; ++i)
+        fu.AddSearchPath("p" + std::to_string(i));
+    for (std::thread& th : vecThreads)
+        th.join();
+    for (int n : vecBad)
+        EXPECT_EQ(n, 0);
+}

@@ -1,0 +1,117 @@
+#include "engine/store/Random.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <set>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+std::vector<int> Draw(int nCount)
+{
+    std::vector<int> vec;
+    for (int i = 0; i < nCount; ++i)
+        vec.push_back(Random::Int(0, 1000000));
+    return vec;
+}
+} // namespace
+
+TEST(Random, SameSeedSameSequenceThroughTheSharedEngine)
+{
+    Random::Seed(1234);
+    const std::vector<int> vecFirst = Draw(50);
+    const float fFirst = Random::Float(0.0f, 1.0f);
+    Random::Seed(1234);
+    EXPECT_EQ(Draw(50), vecFirst);
+    EXPECT_EQ(Random::Float(0.0f, 1.0f), fFirst);
+    Random::Seed(1235);
+    EXPECT_NE(Draw(50), vecFirst);
+
+    // The draws are the standard distributions over a plain mt19937: a seeded game replays on any build.
+    std::mt19937 reference(1234);
+    std::uniform_int_distribution<int> dist(0, 1000000);
+    for (int n : vecFirst)
+        EXPECT_EQ(n, dist(reference));
+}
+
+TEST(Random, GetEngineIsTheOneSharedGenerator)
+{
+    Random::Seed(7);
+    std::mt19937& engine = Random::GetEngine();
+    EXPECT_EQ(&engine, &Random::GetEngine());
+    const uint32_t nDirect = engine();
+    Random::Seed(7);
+    std::mt19937 reference(7);
+    EXPECT_EQ(nDirect, reference());
+    // A raw draw from the engine advances what Int sees next (the reference is one draw ahead already).
+    Random::GetEngine()();
+    std::uniform_int_distribution<int> dist(1, 6);
+    EXPECT_EQ(Random::Int(1, 6), dist(reference));
+}
+
+TEST(Random, IntBoundsAreInclusiveAndFloatHalfOpen)
+{
+    Random::Seed(99);
+    std::set<int> setSeen;
+    for (int i = 0; i < 2000; ++i)
+    {
+        const int n = Random::Int(-2, 2);
+        ASSERT_GE(n, -2);
+        ASSERT_LE(n, 2);
+        setSeen.insert(n);
+        const float f = Random::Float(0.5f, 0.75f);
+        ASSERT_GE(f, 0.5f);
+        ASSERT_LT(f, 0.75f);
+    }
+    EXPECT_EQ(setSeen.size(), 5u);
+    EXPECT_EQ(Random::Int(4, 4), 4);
+    EXPECT_EQ(Random::Float(3.0f, 3.0f), 3.0f);
+    const int nSwapped = Random::Int(10, 8);
+    EXPECT_TRUE(nSwapped >= 8 && nSwapped <= 10);
+}
+
+// Without Seed the generator starts from std::random_device: two fresh processes draw different sequences.
+// A fork would inherit this process's state, so the test starts its own executable again; in that child the
+// static initialiser below draws from the never-seeded engine, prints the numbers and leaves before any test runs.
+namespace
+{
+const bool g_bFreshChild = []
+{
+    if (!std::getenv("PENTAVO_RANDOM_FRESH_CHILD")) return false;
+    for (int i = 0; i < 4; ++i)
+        std::printf("%u ", static_cast<unsigned>(Random::GetEngine()()));
+    std::fflush(stdout);
+    std::_Exit(0);
+}();
+
+std::string DrawInFreshProcess()
+{
+    char szExe[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", szExe, sizeof szExe - 1);
+    if (n <= 0) return "";
+    szExe[n] = '\0';
+    const std::string strCommand = std::string("PENTAVO_RANDOM_FRESH_CHILD=1 '") + szExe + "'";
+    FILE* pPipe = ::popen(strCommand.c_str(), "r");
+    if (!pPipe) return "";
+    std::string strOut;
+    char szBuf[256];
+    while (std::fgets(szBuf, sizeof szBuf, pPipe))
+        strOut += szBuf;
+    ::pclose(pPipe);
+    return strOut;
+}
+} // namespace
+
+TEST(Random, UnseededProcessesDiffer)
+{
+    EXPECT_FALSE(g_bFreshChild);
+    const std::string strFirst = DrawInFreshProcess();
+    const std::string strSecond = DrawInFreshProcess();
+    EXPECT_FALSE(strFirst.empty());
+    EXPECT_EQ(std::count(strFirst.begin(), strFirst.end(), ' '), 4);
+    EXPECT_NE(strFirst, strSecond);
+}

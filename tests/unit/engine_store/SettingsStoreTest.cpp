@@ -1,0 +1,390 @@
+#include "engine/store/SettingsStore.h"
+#include "TempDir.h"
+#include "engine/core/Log.h"
+#include "engine/store/FileUtils.h"
+
+#include <climits>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <stdexcept>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+void KillSelf()
+{
+    ::kill(::getpid(), SIGKILL);
+    ::pause();
+}
+
+// Reads the file with a connection of its own, the way a second process would see it.
+struct Snapshot
+{
+    bool bOk = false;
+    std::map<std::string, long long> mapValues;
+};
+
+Snapshot ReadFromOutside(const std::string& strPath)
+{
+    Snapshot snap;
+    sqlite3* pDb = nullptr;
+    if (sqlite3_open_v2(strPath.c_str(), &pDb, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+    {
+        sqlite3_stmt* pStmt = nullptr;
+        if (sqlite3_prepare_v2(pDb, "SELECT key, value FROM settings", -1, &pStmt, nullptr) == SQLITE_OK)
+        {
+            while (sqlite3_step(pStmt) == SQLITE_ROW)
+                snap.mapValues[reinterpret_cast<const char*>(sqlite3_column_text(pStmt, 0))] =
+                    sqlite3_column_int64(pStmt, 1);
+            snap.bOk = true;
+        }
+        sqlite3_finalize(pStmt);
+    }
+    sqlite3_close(pDb);
+    return snap;
+}
+
+class SettingsStoreTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(m_dir.Path().empty());
+        m_strOldDataDir = SettingsStore::GetDataDir();
+        m_strDataDir = m_dir / "data/pentavo";
+        SettingsStore::SetDataDir(m_strDataDir);
+        m_strDbPath = m_strDataDir + "/settings.db";
+    }
+    void TearDown() override
+    {
+        Log::SetSink(nullptr);
+        SettingsStore::GetInstance().Close();
+        SettingsStore::SetDataDir(m_strOldDataDir);
+    }
+
+    void CaptureLog()
+    {
+        Log::SetSink(
+            [this](eLogLevel eLevel, const std::string&, const std::string& str)
+            {
+                if (eLevel >= eLogLevel::eLogLevelWarn) m_vecLog.push_back(str);
+            });
+    }
+
+    // Runs fnChild in a forked process that ends by killing itself with SIGKILL (no destructors, no atexit);
+    // fnChild may call KillSelf() earlier, e.g. while a Batch is still open.
+    // The parent's connection is closed first: a SQLite connection must not cross a fork.
+    template <class Fn> void RunChildKilled(Fn fnChild)
+    {
+        SettingsStore::GetInstance().Close();
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0)
+        {
+            fnChild(SettingsStore::GetInstance());
+            KillSelf();
+        }
+        int nStatus = 0;
+        ASSERT_EQ(::waitpid(pid, &nStatus, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(nStatus)) << "child status " << nStatus;
+        ASSERT_EQ(WTERMSIG(nStatus), SIGKILL);
+        SettingsStore::GetInstance().Reopen();
+    }
+
+    TempDir m_dir;
+    std::string m_strOldDataDir, m_strDataDir, m_strDbPath;
+    std::vector<std::string> m_vecLog;
+};
+} // namespace
+
+TEST_F(SettingsStoreTest, FreshStoreAnswersEveryDefault)
+{
+    SettingsStore& store = SettingsStore::GetInstance();
+    EXPECT_EQ(store.GetIntegerForKey("hint_number", 3), 3);
+    EXPECT_EQ(store.GetIntegerForKey("time_data", -1), -1);
+    EXPECT_EQ(store.GetIntegerForKey("start_ct"), 0);
+    EXPECT_TRUE(store.GetBoolForKey("key_sound", true));
+    EXPECT_FALSE(store.GetBoolForKey("rate_dlg"));
+    EXPECT_FALSE(store.HasKey("hint_number"));
+    EXPECT_TRUE(store.AllValues().empty());
+    // The first use created the data directory and the file in it.
+    EXPECT_TRUE(FileUtils::GetInstance().IsDirectoryExist(m_strDataDir));
+    EXPECT_EQ(store.GetDatabasePath(), m_strDbPath);
+    EXPECT_TRUE(store.IsPersistent());
+}
+
+TEST_F(SettingsStoreTest, SetGetDeleteRoundTrip)
+{
+    SettingsStore& store = SettingsStore::GetInstance();
+    struct
+    {
+        std::string strKey;
+        int nValue;
+    } cases[] = {
+        {"hint_number", 7},
+        {"time_data", -1},
+        {"big", INT_MAX},
+        {"small", INT_MIN},
+        {"key_unlock_level_1_3", 12},
+        {"x'); DROP TABLE settings; --", 5}, // keys are bound, never spliced into SQL
+        {"", 4},
+        {"map_0_1 ü", 2},
+    };
+    for (const auto& c : cases)
+        store.SetIntegerForKey(c.strKey, c.nValue);
+    for (const auto& c : cases)
+    {
+        EXPECT_TRUE(store.HasKey(c.strKey)) << c.strKey;
+        EXPECT_EQ(store.GetIntegerForKey(c.strKey, 99), c.nValue) << c.strKey;
+    }
+    EXPECT_EQ(store.AllValues().size(), std::size(cases));
+
+    store.SetIntegerForKey("hint_number", 2); // overwrite keeps one row
+    EXPECT_EQ(store.GetIntegerForKey("hint_number", 3), 2);
+    store.DeleteValueForKey("hint_number");
+    EXPECT_FALSE(store.HasKey("hint_number"));
+    EXPECT_EQ(store.GetIntegerForKey("hint_number", 3), 3);
+    store.DeleteValueForKey("never_written"); // harmless
+    EXPECT_EQ(store.AllValues().size(), std::size(cases) - 1);
+}
+
+TEST_F(SettingsStoreTest, FlagsAreStoredAsZeroAndOne)
+{
+    SettingsStore& store = SettingsStore::GetInstance();
+    store.SetBoolForKey("key_sound", false);
+    store.SetBoolForKey("rate_dlg", true);
+    EXPECT_FALSE(store.GetBoolForKey("key_sound", true));
+    EXPECT_TRUE(store.GetBoolForKey("rate_dlg"));
+    const std::map<std::string, int> map = store.AllValues();
+    EXPECT_EQ(map.at("key_sound"), 0);
+    EXPECT_EQ(map.at("rate_dlg"), 1);
+    // An integer read as a flag: anything but 0 is true.
+    store.SetIntegerForKey("CorvaneRate", 5);
+    EXPECT_TRUE(store.GetBoolForKey("CorvaneRate"));
+}
+
+TEST_F(SettingsStoreTest, ValuesSurviveReopenInTheDocumentedFile)
+{
+    SettingsStore& store = SettingsStore::GetInstance();
+    store.SetIntegerForKey("score_high", 40);
+    store.SetBoolForKey("arcade_tutorial", true);
+    store.SetIntegerForKey("gone", 1);
+    store.DeleteValueForKey("gone");
+    store.Close();
+    store.Reopen();
+    EXPECT_EQ(store.GetIntegerForKey("score_high"), 40);
+    EXPECT_TRUE(store.GetBoolForKey("arcade_tutorial"));
+    EXPECT_FALSE(store.HasKey("gone"));
+    EXPECT_EQ(store.AllValues(), (std::map<std::string, int>{{"arcade_tutorial", 1}, {"score_high", 40}}));
+
+    // Another reader sees the table in the agreed shape, in WAL mode.
+    store.Close();
+    sqlite3* pDb = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(m_strDbPath.c_str(), &pDb, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* pStmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(pDb, "SELECT sql FROM sqlite_master WHERE name='settings'", -1, &pStmt, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(pStmt), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(pStmt, 0)),
+                 "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL)");
+    sqlite3_finalize(pStmt);
+    ASSERT_EQ(sqlite3_prepare_v2(pDb, "PRAGMA journal_mode", -1, &pStmt, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(pStmt), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(pStmt, 0)), "wal");
+    sqlite3_finalize(pStmt);
+    sqlite3_close(pDb);
+}
+
+// Writes outside a batch are on disk when the call returns: a crash right after loses nothing.
+TEST_F(SettingsStoreTest, SingleWriteSurvivesAKillRightAfter)
+{
+    SettingsStore::GetInstance().SetIntegerForKey("score_current", 1);
+    RunChildKilled(
+        [](SettingsStore& store)
+        {
+            store.SetIntegerForKey("score_current", 17);
+            store.SetBoolForKey("rate_dlg", true);
+        });
+    EXPECT_EQ(SettingsStore::GetInstance().GetIntegerForKey("score_current"), 17);
+    EXPECT_TRUE(SettingsStore::GetInstance().GetBoolForKey("rate_dlg"));
+}
+
+// The arcade save writes dozens of keys; a crash in the middle must leave the previous board whole.
+TEST_F(SettingsStoreTest, KillInsideBatchLeavesTheOldValues)
+{
+    SettingsStore& store = SettingsStore::GetInstance();
+    for (int i = 0; i < 30; ++i)
+        store.SetIntegerForKey("map_" + std::to_string(i), i);
+    RunChildKilled(
+        [](SettingsStore& s)
+        {
+            SettingsStore::Batch batch;
+            for (int i = 0; i < 30; ++i)
+                s.SetIntegerForKey("map_" + std::to_string(i), 1000 + i);
+            s.SetIntegerForKey("move_0", 5);
+            s.DeleteValueForKey("map_3");
+            KillSelf(); // still inside the batch: before the commit
+        });
+    for (int i = 0; i < 30; ++i)
+        EXPECT_EQ(store.GetIntegerForKey("map_" + std::to_string(i), -1), i) << i;
+    EXPECT_FALSE(store.HasKey("move_0"));
+
+    // The same child finishing its batch does change everything: the test above can fail.
+    RunChildKilled(
+        [](SettingsStore& s)
+        {
+            {
+                SettingsStore::Batch batch;
+                for (int i = 0; i < 30; ++i)
+                    s.SetIntegerForKey("map_" + std::to_string(i), 1000 + i);
+            }
+        });
+    for (int i = 0; i < 30; ++i)
+        EXPECT_EQ(store.GetIntegerForKey("map_" + std::to_string(i), -1), 1000 + i) << i;
+}
+
+TEST_F(SettingsStoreTest, NestedBatchesCommitOnlyWithTheOutermost)
+{
+    SettingsStore& store = SettingsStore::GetInstance();
+    store.SetIntegerForKey("a", 1);
+    {
+        SettingsStore::Batch outer;
+        store.SetIntegerForKey("a", 2);
+        {
+            SettingsStore::Batch inner;
+            store.SetIntegerForKey("b", 3);
+        }
+        // Inside the batch this connection reads its own writes; the file still holds the old state.
+        EXPECT_EQ(store.GetIntegerForKey("a"), 2);
+        EXPECT_EQ(store.GetIntegerForKey("b"), 3);
+        const Snapshot snap = ReadFromOutside(m_strDbPath);
+        ASSERT_TRUE(snap.bOk);
+        EXPECT_EQ(snap.mapValues, (std::map<std::string, long long>{{"a", 1}}));
+    }
+    const Snapshot snap = ReadFromOutside(m_strDbPath);
+    EXPECT_EQ(snap.mapValues, (std::map<std::string, long long>{{"a", 2}, {"b", 3}}));
+}
+
+TEST_F(SettingsStoreTest, BatchLeftByAnExceptionRollsBack)
+{
+    SettingsStore& store = SettingsStore::GetInstance();
+    store.SetIntegerForKey("a", 1);
+    try
+    {
+        SettingsStore::Batch outer;
+        store.SetIntegerForKey("a", 2);
+        {
+            SettingsStore::Batch inner;
+            store.SetIntegerForKey("b", 2);
+            throw std::runtime_error("cut short");
+        }
+    }
+    catch (const std::runtime_error&)
+    {
+    }
+    EXPECT_EQ(store.GetIntegerForKey("a"), 1);
+    EXPECT_FALSE(store.HasKey("b"));
+    // The store works normally afterwards.
+    store.SetIntegerForKey("c", 3);
+    store.Reopen();
+    EXPECT_EQ(store.GetIntegerForKey("c"), 3);
+}
+
+TEST_F(SettingsStoreTest, CloseInsideABatchRollsBackAndTheScopeBecomesInert)
+{
+    SettingsStore& store = SettingsStore::GetInstance();
+    store.SetIntegerForKey("a", 1);
+    {
+        SettingsStore::Batch batch;
+        store.SetIntegerForKey("a", 2);
+        store.Close();
+        store.SetIntegerForKey("b", 5); // reopens on its own, outside any transaction
+    }
+    store.Reopen();
+    EXPECT_EQ(store.GetIntegerForKey("a"), 1);
+    EXPECT_EQ(store.GetIntegerForKey("b"), 5);
+}
+
+TEST_F(SettingsStoreTest, CorruptFileIsMovedAsideAndAFreshStoreStarts)
+{
+    std::filesystem::create_directories(m_strDataDir);
+    struct
+    {
+        const char* szWhat;
+        std::string strContent;
+    } cases[] = {
+        {"text", "this is not a database at all, just some text that happens to be here\n"},
+        {"header only", std::string("SQLite format 3\0", 16) + std::string(200, '\x7f')},
+        {"empty-looking garbage", std::string(8192, '\xff')},
+    };
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        ++n;
+        SettingsStore::GetInstance().Close();
+        std::ofstream(m_strDbPath, std::ios::binary | std::ios::trunc) << c.strContent;
+        std::ofstream(m_strDbPath + "-wal", std::ios::binary | std::ios::trunc) << "stale";
+        m_vecLog.clear();
+        CaptureLog();
+        SettingsStore& store = SettingsStore::GetInstance();
+        EXPECT_EQ(store.GetIntegerForKey("hint_number", 3), 3) << c.szWhat;
+        store.SetIntegerForKey("hint_number", 9);
+        Log::SetSink(nullptr);
+
+        const std::string strAside = m_strDbPath + ".corrupt-" + std::to_string(n);
+        EXPECT_TRUE(std::filesystem::exists(strAside)) << c.szWhat;
+        EXPECT_EQ(std::filesystem::file_size(strAside), c.strContent.size()) << c.szWhat;
+        ASSERT_EQ(m_vecLog.size(), 1u) << c.szWhat;
+        EXPECT_NE(m_vecLog[0].find(m_strDbPath), std::string::npos) << m_vecLog[0];
+        EXPECT_TRUE(store.IsPersistent());
+        store.Reopen();
+        EXPECT_EQ(store.GetIntegerForKey("hint_number", 3), 9) << c.szWhat;
+    }
+}
+
+// A file whose header is fine but whose pages are damaged is caught on open, not when some key hits the bad page.
+TEST_F(SettingsStoreTest, DamagedPagesAreCaughtOnOpen)
+{
+    SettingsStore& store = SettingsStore::GetInstance();
+    {
+        SettingsStore::Batch batch;
+        for (int i = 0; i < 3000; ++i)
+            store.SetIntegerForKey("map_" + std::to_string(i) + "_padding_to_fill_pages", i);
+    }
+    store.Close(); // the last connection checkpoints the WAL into the main file
+    ASSERT_GT(std::filesystem::file_size(m_strDbPath), 16u * 4096u);
+    {
+        std::fstream file(m_strDbPath, std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp(6 * 4096 + 100);
+        const std::string strJunk(6000, '\x5a');
+        file.write(strJunk.data(), static_cast<std::streamsize>(strJunk.size()));
+    }
+    CaptureLog();
+    EXPECT_EQ(store.GetIntegerForKey("map_0_padding_to_fill_pages", -1), -1);
+    Log::SetSink(nullptr);
+    EXPECT_TRUE(std::filesystem::exists(m_strDbPath + ".corrupt-1"));
+    EXPECT_EQ(m_vecLog.size(), 1u);
+    EXPECT_TRUE(store.AllValues().empty());
+}
+
+// No usable directory: the game still runs, settings just do not outlive the process.
+TEST_F(SettingsStoreTest, UnusableDataDirFallsBackToMemory)
+{
+    std::ofstream(m_dir / "blocker") << "a file where the directory should be";
+    SettingsStore::SetDataDir(m_dir / "blocker/pentavo");
+    CaptureLog();
+    SettingsStore& store = SettingsStore::GetInstance();
+    store.SetIntegerForKey("hint_number", 5);
+    EXPECT_EQ(store.GetIntegerForKey("hint_number", 3), 5);
+    EXPECT_FALSE(store.IsPersistent());
+    Log::SetSink(nullptr);
+    EXPECT_FALSE(m_vecLog.empty());
+    store.Reopen();
+    EXPECT_EQ(store.GetIntegerForKey("hint_number", 3), 3);
+}
