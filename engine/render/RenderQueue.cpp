@@ -59,10 +59,10 @@ std::size_t MatchingEnd(const std::vector<RenderCommand>& vec, std::size_t nBegi
 }
 
 void FlattenScope(const std::vector<RenderCommand>& vec, std::size_t nBegin, std::size_t nEnd,
-                  std::vector<RenderCommand>& out);
+                  std::vector<uint32_t>& out, std::vector<Unit>& units);
 
 void EmitClip(const std::vector<RenderCommand>& vec, std::size_t nBegin, std::size_t nEnd,
-              std::vector<RenderCommand>& out)
+              std::vector<uint32_t>& out, std::vector<Unit>& units)
 {
     // Find this clip's own content marker (depth 1).
     std::size_t nContent = nEnd;
@@ -80,47 +80,73 @@ void EmitClip(const std::vector<RenderCommand>& vec, std::size_t nBegin, std::si
             break;
         }
     }
-    out.push_back(vec[nBegin]);
-    FlattenScope(vec, nBegin + 1, nContent, out);
+    out.push_back(static_cast<uint32_t>(nBegin));
+    FlattenScope(vec, nBegin + 1, nContent, out, units);
     if (nContent < nEnd)
     {
-        out.push_back(vec[nContent]);
-        FlattenScope(vec, nContent + 1, nEnd, out);
+        out.push_back(static_cast<uint32_t>(nContent));
+        FlattenScope(vec, nContent + 1, nEnd, out, units);
     }
     if (vec[nEnd].kind == RenderCommand::eKind::eKindClipEnd)
-        out.push_back(vec[nEnd]);
+        out.push_back(static_cast<uint32_t>(nEnd));
 }
 
+// units is scratch space shared by the whole recursion: each scope uses the part past what its callers hold.
 void FlattenScope(const std::vector<RenderCommand>& vec, std::size_t nBegin, std::size_t nEnd,
-                  std::vector<RenderCommand>& out)
+                  std::vector<uint32_t>& out, std::vector<Unit>& units)
 {
-    std::vector<Unit> units;
+    const std::size_t nBase = units.size();
+    bool bSorted = true;
     for (std::size_t i = nBegin; i < nEnd; ++i)
     {
         if (vec[i].kind == RenderCommand::eKind::eKindClipBegin)
         {
             const std::size_t nClipEnd = MatchingEnd(vec, i);
+            if (units.size() > nBase && vec[i].fGlobalZ < units.back().fGlobalZ)
+                bSorted = false;
             units.push_back({i, nClipEnd, vec[i].fGlobalZ});
             i = nClipEnd;
         }
         else if (vec[i].kind == RenderCommand::eKind::eKindQuad)
+        {
+            if (units.size() > nBase && vec[i].fGlobalZ < units.back().fGlobalZ)
+                bSorted = false;
             units.push_back({i, i, vec[i].fGlobalZ});
+        }
     }
-    std::stable_sort(units.begin(), units.end(), [](const Unit& a, const Unit& b) { return a.fGlobalZ < b.fGlobalZ; });
-    for (const Unit& unit : units)
+    // Most frames use no global order at all: skip the sort when the scope is already in order.
+    if (!bSorted)
+        std::stable_sort(units.begin() + static_cast<std::ptrdiff_t>(nBase), units.end(),
+                         [](const Unit& a, const Unit& b) { return a.fGlobalZ < b.fGlobalZ; });
+    // Indexing, not iterators: nested scopes append to units while this loop runs.
+    const std::size_t nCount = units.size();
+    for (std::size_t k = nBase; k < nCount; ++k)
     {
+        const Unit unit = units[k];
         if (vec[unit.nBegin].kind == RenderCommand::eKind::eKindQuad)
-            out.push_back(vec[unit.nBegin]);
+            out.push_back(static_cast<uint32_t>(unit.nBegin));
         else
-            EmitClip(vec, unit.nBegin, unit.nEnd, out);
+            EmitClip(vec, unit.nBegin, unit.nEnd, out, units);
     }
+    units.resize(nBase);
 }
 } // namespace
 
+void RenderQueue::FlattenOrder(std::vector<uint32_t>& vecOrder) const
+{
+    vecOrder.clear();
+    vecOrder.reserve(m_vecCommands.size());
+    std::vector<Unit> units;
+    FlattenScope(m_vecCommands, 0, m_vecCommands.size(), vecOrder, units);
+}
+
 std::vector<RenderCommand> RenderQueue::Flatten() const
 {
+    std::vector<uint32_t> vecOrder;
+    FlattenOrder(vecOrder);
     std::vector<RenderCommand> out;
-    out.reserve(m_vecCommands.size());
-    FlattenScope(m_vecCommands, 0, m_vecCommands.size(), out);
+    out.reserve(vecOrder.size());
+    for (uint32_t n : vecOrder)
+        out.push_back(m_vecCommands[n]);
     return out;
 }

@@ -73,6 +73,8 @@ public:
 
     // The commands in execution order (each scope stable-sorted by global order, clips kept whole).
     std::vector<RenderCommand> Flatten() const;
+    // The same order as indices into GetCommands(), without copying the commands (the renderer's per-frame path).
+    void FlattenOrder(std::vector<uint32_t>& vecOrder) const;
 
 private:
     std::vector<RenderCommand> m_vecCommands;

@@ -1,0 +1,142 @@
+#pragma once
+// The one director: screen metrics, the running scene and scene changes, the frame (Tick) and what it draws
+// (Render), and the entry points for input from the host. Everything on the main thread.
+//
+// Display: the design resolution is mapped onto the frame (the window or screen, in pixels) by one policy.
+// Fixed width: the design width fills the frame width and the visible height follows the frame's aspect.
+// Fixed height: the design height fills the frame height and the visible width follows. The visible origin is
+// (0, 0) either way, and world units are design units.
+
+#include "engine/core/Event.h"
+#include "engine/core/Math.h"
+
+#include <memory>
+#include <vector>
+
+class ActionManager;
+class EventDispatcher;
+class LayerColor;
+class Node;
+class RenderQueue;
+class Scene;
+class Scheduler;
+
+enum eResolutionPolicy
+{
+    eResolutionPolicyFixedWidth = 0,
+    eResolutionPolicyFixedHeight = 1,
+};
+
+class Director
+{
+public:
+    static Director& GetInstance();
+    // False once the director has been destroyed at process exit (nodes outliving it must not call it).
+    // GetInstance makes it on first use, so this is true before then.
+    static bool IsAlive();
+
+    ~Director();
+    Director(const Director&) = delete;
+    Director& operator=(const Director&) = delete;
+
+    // --- Display ---------------------------------------------------------------------------------------------
+    void SetFrameSize(float fWidthPixels, float fHeightPixels);
+    Size GetFrameSize() const { return m_szFrame; }
+    void SetDesignResolutionSize(float fWidth, float fHeight, eResolutionPolicy ePolicy);
+    Size GetDesignResolutionSize() const { return m_szDesign; }
+    eResolutionPolicy GetResolutionPolicy() const { return m_ePolicy; }
+    // The visible part of the world in design units (the whole design rectangle, plus the extra of the frame's
+    // aspect along one axis).
+    Size GetVisibleSize() const { return m_szVisible; }
+    Vec2 GetVisibleOrigin() const { return Vec2(0.0f, 0.0f); }
+    Size GetWinSize() const { return m_szVisible; }
+    // Frame pixels per world unit.
+    float GetFrameScale() const { return m_fFrameScale; }
+    // A frame pixel position (origin top-left, y down) in world units (origin bottom-left, y up).
+    Vec2 ConvertFramePixelToWorld(Vec2 v2PixelTopLeft) const;
+
+    // --- Frame loop ------------------------------------------------------------------------------------------
+    void SetAnimationInterval(float fSeconds);
+    float GetAnimationInterval() const { return m_fAnimationInterval; }
+    // The host skips Tick while the animation is stopped (the application is in the background).
+    void StopAnimation() { m_bAnimationRunning = false; }
+    void StartAnimation() { m_bAnimationRunning = true; }
+    bool IsAnimationRunning() const { return m_bAnimationRunning; }
+
+    // One frame: asynchronous texture deliveries, per-frame updates and timers, actions, the scene transition,
+    // and last the freeing of every node removed during the frame.
+    void Tick(float fDelta);
+    // Clears the queue and fills it with the running scene (and the transition's colour overlay).
+    void Render(RenderQueue& queue);
+    uint64_t GetTotalFrames() const { return m_nTotalFrames; }
+    // Game time: the sum of every Tick's dt.
+    double GetTotalTime() const { return m_dTotalTime; }
+
+    // --- Scenes ----------------------------------------------------------------------------------------------
+    // The first scene (with a scene already running: the same as ReplaceScene). Starts the animation.
+    void RunWithScene(std::unique_ptr<Scene> pScene);
+    // Replaces the running scene at once; the old one leaves now and is freed at the end of the frame.
+    void ReplaceScene(std::unique_ptr<Scene> pScene);
+    // Fades to the colour over the first half of fDuration, swaps (the old scene leaves and is freed then), and
+    // fades back over the second half. Input is ignored while the fade runs. A new replacement during a fade
+    // supersedes the pending one.
+    void ReplaceSceneWithFade(std::unique_ptr<Scene> pScene, float fDuration, Color3B c3Color = Color3B{0, 0, 0});
+    // The scene being shown: during a fade the outgoing one until the swap, then the new one.
+    Scene* GetRunningScene() const { return m_pRunningScene.get(); }
+    bool IsInTransition() const { return m_bFading; }
+
+    // --- Input -----------------------------------------------------------------------------------------------
+    void DispatchTouch(int nId, eTouchPhase ePhase, Vec2 v2World);
+    void DispatchKeyReleased(int nKeyCode);
+
+    EventDispatcher& GetEventDispatcher() { return *m_pEventDispatcher; }
+    Scheduler& GetScheduler() { return *m_pScheduler; }
+    ActionManager& GetActionManager() { return *m_pActionManager; }
+
+    // --- Ownership -------------------------------------------------------------------------------------------
+    // Keeps a removed node until the end of the frame.
+    void BuryNode(std::unique_ptr<Node> pNode);
+    void PurgeGraveyard();
+    std::size_t GetGraveyardSize() const { return m_vecGraveyard.size(); }
+
+    // Tests: drops every scene, node, schedule, action and listener and restores the default settings.
+    void Reset();
+
+private:
+    Director();
+    void UpdateVisibleSize();
+    void UpdateTransition(float fDelta);
+    void SwapToPendingScene();
+    void FinishTransition();
+    void ReleaseRunningScene();
+
+    // The managers are declared first so that they outlive every node the director still holds.
+    std::unique_ptr<Scheduler> m_pScheduler;
+    std::unique_ptr<ActionManager> m_pActionManager;
+    std::unique_ptr<EventDispatcher> m_pEventDispatcher;
+
+    Size m_szFrame;
+    Size m_szDesign;
+    Size m_szVisible;
+    eResolutionPolicy m_ePolicy = eResolutionPolicyFixedHeight;
+    bool m_bHasDesign = false;
+    float m_fFrameScale = 1.0f;
+
+    float m_fAnimationInterval = 1.0f / 60.0f;
+    bool m_bAnimationRunning = true;
+    uint64_t m_nTotalFrames = 0;
+    double m_dTotalTime = 0.0;
+
+    std::unique_ptr<Scene> m_pRunningScene;
+    // A fade in progress: the scene waiting for the swap (null after it), the overlay and the clock.
+    std::unique_ptr<Scene> m_pPendingScene;
+    std::unique_ptr<LayerColor> m_pFadeLayer;
+    bool m_bFading = false;
+    bool m_bSwapped = false;
+    bool m_bFadeStartedThisTick = false; // begins counting with the next frame, like an action
+    bool m_bInTick = false;
+    double m_dFadeElapsed = 0.0;
+    double m_dFadeDuration = 0.0;
+
+    std::vector<std::unique_ptr<Node>> m_vecGraveyard;
+};

@@ -1,0 +1,233 @@
+#pragma once
+// The scene-graph node: a transform, a drawing order and a list of owned children.
+//
+// Spaces: y up, origin bottom-left. The anchor point (0..1 of the content size) is the point that lies at the
+// position in the parent's space, and the point the node turns and scales about. Rotation is in degrees, positive
+// clockwise on screen. With "ignore anchor point for position" the position names where the node's origin lies
+// instead (layers and scenes work that way), while turning and scaling still happen about the anchor.
+//
+// Ownership: a parent owns its children. Removing a node takes it out of the tree at once (it is no longer drawn,
+// touched, updated or animated) but frees it only at the end of the current frame, so that a callback may remove
+// the very node it runs for. Schedules, actions and listeners belong to their node and die with it.
+
+#include "engine/core/Math.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Action;
+class RenderQueue;
+class Scene;
+
+constexpr int kNodeTagInvalid = -1;
+
+class Node
+{
+public:
+    Node();
+    virtual ~Node();
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+
+    static std::unique_ptr<Node> Create();
+
+    // --- Transform -------------------------------------------------------------------------------------------
+    void SetPosition(Vec2 v2Position);
+    void SetPosition(float fX, float fY) { SetPosition(Vec2(fX, fY)); }
+    Vec2 GetPosition() const { return m_v2Position; }
+    void SetPositionX(float fX) { SetPosition(Vec2(fX, m_v2Position.y)); }
+    void SetPositionY(float fY) { SetPosition(Vec2(m_v2Position.x, fY)); }
+    float GetPositionX() const { return m_v2Position.x; }
+    float GetPositionY() const { return m_v2Position.y; }
+
+    void SetAnchorPoint(Vec2 v2Anchor);
+    Vec2 GetAnchorPoint() const { return m_v2Anchor; }
+    // The anchor in node units (anchor times content size).
+    Vec2 GetAnchorPointInPoints() const;
+
+    virtual void SetContentSize(Size szContent);
+    Size GetContentSize() const { return m_szContent; }
+
+    void SetRotation(float fDegrees);
+    float GetRotation() const { return m_fRotation; }
+
+    void SetScale(float fScale);
+    void SetScale(float fScaleX, float fScaleY);
+    void SetScaleX(float fScaleX);
+    void SetScaleY(float fScaleY);
+    float GetScale() const { return m_fScaleX; }
+    float GetScaleX() const { return m_fScaleX; }
+    float GetScaleY() const { return m_fScaleY; }
+
+    void SetIgnoreAnchorPointForPosition(bool bIgnore);
+    bool IsIgnoreAnchorPointForPosition() const { return m_bIgnoreAnchorForPosition; }
+
+    // Node space -> parent space.
+    AffineTransform GetNodeToParentTransform() const;
+    // Node space -> world space (through every ancestor).
+    AffineTransform GetNodeToWorldTransform() const;
+    AffineTransform GetWorldToNodeTransform() const { return GetNodeToWorldTransform().Inverse(); }
+    Vec2 ConvertToWorldSpace(Vec2 v2Node) const;
+    Vec2 ConvertToNodeSpace(Vec2 v2World) const;
+    // The content rectangle (0, 0, w, h) transformed into the parent's space, as an axis-aligned box.
+    Rect GetBoundingBox() const;
+
+    // --- Look ------------------------------------------------------------------------------------------------
+    void SetVisible(bool bVisible) { m_bVisible = bVisible; }
+    bool IsVisible() const { return m_bVisible; }
+
+    virtual void SetOpacity(uint8_t nOpacity) { m_nOpacity = nOpacity; }
+    uint8_t GetOpacity() const { return m_nOpacity; }
+    // This node's opacity multiplied by every ancestor's (each as a fraction of 255).
+    uint8_t GetDisplayedOpacity() const;
+
+    virtual void SetColor(Color3B c3Color) { m_c3Color = c3Color; }
+    Color3B GetColor() const { return m_c3Color; }
+    // This node's colour multiplied channel by channel by every ancestor's.
+    Color3B GetDisplayedColor() const;
+
+    // Drawing order among siblings; ties keep the order in which the children arrived. Changing it makes the node
+    // the newest among the siblings of its new order.
+    void SetLocalZOrder(int nLocalZ);
+    int GetLocalZOrder() const { return m_nLocalZ; }
+    // Drawing order across the whole frame (see RenderQueue): higher is drawn later, ties keep visit order.
+    void SetGlobalZOrder(float fGlobalZ) { m_fGlobalZ = fGlobalZ; }
+    float GetGlobalZOrder() const { return m_fGlobalZ; }
+
+    // --- Identity --------------------------------------------------------------------------------------------
+    void SetName(std::string strName) { m_strName = std::move(strName); }
+    const std::string& GetName() const { return m_strName; }
+    void SetTag(int nTag) { m_nTag = nTag; }
+    int GetTag() const { return m_nTag; }
+    // Free-form value for the game (never touched by the engine).
+    void SetUserValue(intptr_t nValue) { m_nUserValue = nValue; }
+    intptr_t GetUserValue() const { return m_nUserValue; }
+
+    // --- Tree ------------------------------------------------------------------------------------------------
+    // Takes ownership and returns the child (null child: nullptr). The child gets the local order nLocalZ and,
+    // unless nTag is kNodeTagInvalid, the tag nTag. A child added to a running node enters at once.
+    template <class T> T* AddChild(std::unique_ptr<T> pChild, int nLocalZ = 0, int nTag = kNodeTagInvalid)
+    {
+        T* pRaw = pChild.get();
+        return AttachChild(std::unique_ptr<Node>(std::move(pChild)), nLocalZ, nTag, nullptr) ? pRaw : nullptr;
+    }
+    template <class T> T* AddChild(std::unique_ptr<T> pChild, int nLocalZ, const std::string& strName)
+    {
+        T* pRaw = pChild.get();
+        return AttachChild(std::unique_ptr<Node>(std::move(pChild)), nLocalZ, kNodeTagInvalid, &strName) ? pRaw
+                                                                                                         : nullptr;
+    }
+
+    // Leaves the tree at once; freed at the end of the frame. Nothing happens for a node without a parent.
+    void RemoveFromParent();
+    void RemoveChild(Node* pChild);
+    void RemoveChildByName(const std::string& strName);
+    void RemoveChildByTag(int nTag);
+    void RemoveAllChildren();
+    // Takes the node out of the tree alive (to give it another parent). Its schedules, actions and listeners are
+    // kept and resume once it is back in the running scene. Null for a node without a parent.
+    std::unique_ptr<Node> DetachFromParent();
+
+    Node* GetParent() const { return m_pParent; }
+    // In drawing order: local order, ties by arrival.
+    const std::vector<Node*>& GetChildren() const;
+    std::size_t GetChildrenCount() const { return m_vecOwnedChildren.size(); }
+    Node* GetChildByName(const std::string& strName) const;
+    Node* GetChildByTag(int nTag) const;
+    // Depth-first through this node's descendants in drawing order; the first match.
+    Node* FindChildRecursive(const std::string& strName) const;
+    // The scene this node belongs to (the root of its tree when that is a Scene), or null.
+    Scene* GetScene() const;
+    bool IsAncestorOf(const Node* pNode) const;
+
+    // --- Life cycle ------------------------------------------------------------------------------------------
+    // Called when the node joins / leaves the running scene (overrides must call the base version).
+    virtual void OnEnter();
+    virtual void OnExit();
+    // Called once a scene transition into this node's scene has finished (after OnEnter).
+    virtual void OnEnterTransitionDidFinish();
+    // True while the node is part of the running scene.
+    bool IsRunning() const { return m_bRunning; }
+
+    // --- Time ------------------------------------------------------------------------------------------------
+    // Per-frame call of Update(dt) while running; dt is the frame's time in seconds.
+    virtual void Update(float fDelta);
+    void ScheduleUpdate();
+    void UnscheduleUpdate();
+    // fn(elapsed) every fInterval seconds (0: every frame) while the node is running. A key names the schedule;
+    // scheduling the same key again replaces it.
+    void Schedule(std::function<void(float)> fn, float fInterval, const std::string& strKey);
+    // fn(elapsed) once, fDelay seconds from now (counted only while running).
+    void ScheduleOnce(std::function<void(float)> fn, float fDelay, const std::string& strKey);
+    void Unschedule(const std::string& strKey);
+    void UnscheduleAll();
+    bool IsScheduled(const std::string& strKey) const;
+
+    // Starts the action on this node. The pointer stays valid while the action runs.
+    Action* RunAction(std::unique_ptr<Action> pAction);
+    void StopAllActions();
+    void StopAction(Action* pAction);
+    void StopActionByTag(int nTag);
+    Action* GetActionByTag(int nTag) const;
+    std::size_t GetNumberOfRunningActions() const;
+
+    // --- Drawing ---------------------------------------------------------------------------------------------
+    // Emits this node's own picture (nothing for a plain node). world: node space -> world space.
+    virtual void Draw(RenderQueue& queue, const AffineTransform& world);
+    // Draws the subtree: children with a negative local order, this node, then the other children.
+    virtual void Visit(RenderQueue& queue, const AffineTransform& parentWorld);
+
+    // Bookkeeping for the engine's managers: set once the node has something registered with them, so that
+    // destroying a node that never had any costs nothing.
+    void MarkHasSchedules() { m_bHasSchedules = true; }
+    void MarkHasActions() { m_bHasActions = true; }
+    void MarkHasListeners() { m_bHasListeners = true; }
+    // Stops every schedule, action and listener of the subtree (done by RemoveChild before the node is freed).
+    virtual void Cleanup();
+
+protected:
+    // Visits the children in drawing order around a call of drawSelf (used by Visit and by subclasses that
+    // wrap the drawing, such as the clipping node).
+    void VisitChildrenAround(RenderQueue& queue, const AffineTransform& world, const std::function<void()>& drawSelf);
+
+private:
+    friend class ClippingNode; // owns its stencil outside the child list but as its parent
+
+    bool AttachChild(std::unique_ptr<Node> pChild, int nLocalZ, int nTag, const std::string* pName);
+    // Unlinks the child and hands its ownership back (null if it is not a child of this node).
+    std::unique_ptr<Node> UnlinkChild(Node* pChild);
+    void SortChildren() const;
+
+    Vec2 m_v2Position;
+    Vec2 m_v2Anchor;
+    Size m_szContent;
+    float m_fRotation = 0.0f;
+    float m_fScaleX = 1.0f;
+    float m_fScaleY = 1.0f;
+    bool m_bIgnoreAnchorForPosition = false;
+
+    bool m_bVisible = true;
+    uint8_t m_nOpacity = 255;
+    Color3B m_c3Color;
+
+    int m_nLocalZ = 0;
+    uint64_t m_nOrderOfArrival = 0;
+    float m_fGlobalZ = 0.0f;
+
+    std::string m_strName;
+    int m_nTag = kNodeTagInvalid;
+    intptr_t m_nUserValue = 0;
+
+    Node* m_pParent = nullptr;
+    std::vector<std::unique_ptr<Node>> m_vecOwnedChildren;
+    mutable std::vector<Node*> m_vecChildren; // drawing order
+    mutable bool m_bChildrenDirty = false;
+
+    bool m_bRunning = false;
+    bool m_bHasSchedules = false;
+    bool m_bHasActions = false;
+    bool m_bHasListeners = false;
+};

@@ -1,0 +1,239 @@
+#include "engine/render/TextureCache.h"
+
+#include "engine/core/Log.h"
+#include "engine/render/ImageLoader.h"
+#include "engine/store/FileUtils.h"
+
+TextureCache& TextureCache::GetInstance()
+{
+    static TextureCache s_instance;
+    return s_instance;
+}
+
+TextureCache::TextureCache()
+{
+    // The worker reads through FileUtils; touching it first makes it outlive this cache at exit.
+    FileUtils::GetInstance();
+}
+
+TextureCache::~TextureCache()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bStop = true;
+        m_deqWork.clear();
+    }
+    m_cvWork.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+Texture* TextureCache::Insert(const std::string& strKey, std::unique_ptr<Texture> pTexture)
+{
+    if (m_bGLEnabled)
+        pTexture->UploadToGL();
+    Texture* pRaw = pTexture.get();
+    m_mapTextures[strKey] = std::move(pTexture);
+    return pRaw;
+}
+
+Texture* TextureCache::AddImage(const std::string& strPath)
+{
+    const std::string strFullPath = FileUtils::GetInstance().FullPathForFilename(strPath);
+    if (strFullPath.empty())
+    {
+        // A picture added under its relative name (AddImage(image, key)) still counts.
+        if (Texture* pByKey = GetTextureForKey(strPath))
+            return pByKey;
+        LOG_WARN("texture", "cannot load picture '%s': file not found", strPath.c_str());
+        return nullptr;
+    }
+    if (auto it = m_mapTextures.find(strFullPath); it != m_mapTextures.end())
+        return it->second.get();
+    ImageLoader::Result result = ImageLoader::DecodeBytes(FileUtils::GetInstance().GetDataFromFile(strFullPath), false);
+    if (!result.pImage)
+    {
+        LOG_WARN("texture", "cannot load picture '%s': %s", strFullPath.c_str(), result.strError.c_str());
+        return nullptr;
+    }
+    return Insert(strFullPath, std::make_unique<Texture>(strFullPath, std::move(*result.pImage)));
+}
+
+Texture* TextureCache::AddImage(const Image& image, const std::string& strKey)
+{
+    if (auto it = m_mapTextures.find(strKey); it != m_mapTextures.end())
+        return it->second.get();
+    if (image.IsEmpty())
+    {
+        LOG_WARN("texture", "empty picture given for '%s'", strKey.c_str());
+        return nullptr;
+    }
+    return Insert(strKey, std::make_unique<Texture>(strKey, image));
+}
+
+Texture* TextureCache::GetTextureForKey(const std::string& strFullPathOrPath) const
+{
+    if (auto it = m_mapTextures.find(strFullPathOrPath); it != m_mapTextures.end())
+        return it->second.get();
+    const std::string strFullPath = FileUtils::GetInstance().FullPathForFilename(strFullPathOrPath);
+    if (strFullPath.empty())
+        return nullptr;
+    auto it = m_mapTextures.find(strFullPath);
+    return it == m_mapTextures.end() ? nullptr : it->second.get();
+}
+
+bool TextureCache::RemoveTextureForKey(const std::string& strKey) { return m_mapTextures.erase(strKey) > 0; }
+
+void TextureCache::RemoveAllTextures() { m_mapTextures.clear(); }
+
+void TextureCache::SetGLEnabled(bool bEnabled)
+{
+    if (bEnabled == m_bGLEnabled)
+        return;
+    m_bGLEnabled = bEnabled;
+    for (auto& [strKey, pTexture] : m_mapTextures)
+    {
+        if (bEnabled)
+            pTexture->UploadToGL();
+        else
+            pTexture->ReleaseGL();
+    }
+}
+
+void TextureCache::StartWorker()
+{
+    if (!m_thread.joinable())
+        m_thread = std::thread([this] { WorkerMain(); });
+}
+
+void TextureCache::WorkerMain()
+{
+    for (;;)
+    {
+        WorkItem item;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_cvWork.wait(lock, [this] { return m_bStop || !m_deqWork.empty(); });
+            if (m_bStop)
+                return;
+            item = std::move(m_deqWork.front());
+            m_deqWork.pop_front();
+            m_bWorkerBusy = true;
+        }
+        WorkResult result;
+        result.nId = item.nId;
+        if (!item.bAlreadyCached)
+        {
+            ImageLoader::Result read = ImageLoader::Read(item.strPath, true);
+            result.pImage = std::move(read.pImage);
+            result.strFullPath = std::move(read.strFullPath);
+            result.strError = std::move(read.strError);
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_deqResults.push_back(std::move(result));
+            m_bWorkerBusy = false;
+        }
+        m_cvDone.notify_all();
+    }
+}
+
+void TextureCache::AddImageAsync(const std::string& strPath, std::function<void(Texture*)> fnDone)
+{
+    Pending pending;
+    pending.nId = m_nNextId++;
+    pending.strPath = strPath;
+    pending.fnDone = std::move(fnDone);
+
+    WorkItem item;
+    item.nId = pending.nId;
+    item.strPath = strPath;
+    const std::string strFullPath = FileUtils::GetInstance().FullPathForFilename(strPath);
+    if (!strFullPath.empty() && m_mapTextures.count(strFullPath))
+        pending.strCachedKey = strFullPath;
+    else if (m_mapTextures.count(strPath))
+        pending.strCachedKey = strPath;
+    item.bAlreadyCached = !pending.strCachedKey.empty();
+
+    m_deqPending.push_back(std::move(pending));
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_deqWork.push_back(std::move(item));
+        StartWorker();
+    }
+    m_cvWork.notify_one();
+}
+
+void TextureCache::PumpAsync()
+{
+    // A callback that pumps again would deliver out of order; the outer loop picks its results up instead.
+    if (m_bPumping)
+        return;
+    m_bPumping = true;
+    for (;;)
+    {
+        WorkResult result;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_deqResults.empty())
+                break;
+            result = std::move(m_deqResults.front());
+            m_deqResults.pop_front();
+        }
+        if (m_deqPending.empty() || m_deqPending.front().nId != result.nId)
+        {
+            // Cannot happen with one FIFO worker; drop the stray result rather than misdeliver it.
+            LOG_ERROR("texture", "asynchronous result %llu arrived out of order",
+                      static_cast<unsigned long long>(result.nId));
+            continue;
+        }
+        Pending pending = std::move(m_deqPending.front());
+        m_deqPending.pop_front();
+
+        Texture* pTexture = nullptr;
+        if (!pending.strCachedKey.empty())
+        {
+            auto it = m_mapTextures.find(pending.strCachedKey);
+            if (it != m_mapTextures.end())
+                pTexture = it->second.get();
+            else
+                LOG_WARN("texture", "picture '%s' left the cache before its load completed", pending.strPath.c_str());
+        }
+        else if (result.pImage)
+        {
+            // Another request for the same file may have completed first; keep the texture sprites already hold.
+            auto it = m_mapTextures.find(result.strFullPath);
+            if (it != m_mapTextures.end())
+                pTexture = it->second.get();
+            else
+                pTexture = Insert(result.strFullPath,
+                                  std::make_unique<Texture>(result.strFullPath, std::move(*result.pImage)));
+        }
+        else
+        {
+            const std::string& strName = result.strFullPath.empty() ? pending.strPath : result.strFullPath;
+            LOG_WARN("texture", "cannot load picture '%s': %s", strName.c_str(), result.strError.c_str());
+        }
+        if (pending.fnDone)
+            pending.fnDone(pTexture);
+    }
+    m_bPumping = false;
+}
+
+void TextureCache::WaitForAsyncWork()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_cvDone.wait(lock, [this] { return m_deqWork.empty() && !m_bWorkerBusy; });
+}
+
+void TextureCache::FinishAsync()
+{
+    while (!m_deqPending.empty())
+    {
+        WaitForAsyncWork();
+        const size_t nBefore = m_deqPending.size();
+        PumpAsync();
+        if (m_bPumping || m_deqPending.size() == nBefore)
+            break; // called from inside a callback, or nothing could be delivered: do not spin
+    }
+}

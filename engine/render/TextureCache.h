@@ -1,0 +1,111 @@
+#pragma once
+// Every texture of the process, keyed by full path (or by the key given with an image), plus the asynchronous
+// loader.
+//
+// Asynchronous loading: one worker thread for the whole process takes requests from one FIFO queue; for each it
+// reads the file, unscrambles the bytes (ScrambleBytes) and decodes them. Textures are created, added to the cache
+// under the file's full path, and the callbacks run on the main thread, in request order, from PumpAsync() (the
+// Director calls it once per Tick). A missing or undecodable file gives one log line naming it, and its callback
+// still runs, with nullptr, so completion order holds.
+//
+// All members except the worker's own code are main-thread only.
+
+#include "engine/render/Image.h"
+#include "engine/render/Texture.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class TextureCache
+{
+public:
+    static TextureCache& GetInstance();
+
+    // Resolves strPath through FileUtils, returns the cached texture for the full path or decodes the file (plain,
+    // not unscrambled) and caches it. Missing or undecodable: one log line naming the file, nullptr.
+    Texture* AddImage(const std::string& strPath);
+    // Caches a texture made from image under strKey (the caller passes a full path when it wants lookups by path
+    // to find it). A key already present keeps its texture (pointers held by sprites stay valid) and returns it.
+    Texture* AddImage(const Image& image, const std::string& strKey);
+    // Exact key first, then the full path FileUtils resolves for it; nullptr when neither is cached.
+    Texture* GetTextureForKey(const std::string& strFullPathOrPath) const;
+
+    void AddImageAsync(const std::string& strPath, std::function<void(Texture*)> fnDone);
+    // Delivers every finished request, oldest first, stopping at the first one still being worked on.
+    void PumpAsync();
+    // Requests made but not yet delivered by PumpAsync.
+    size_t GetPendingAsyncCount() const { return m_deqPending.size(); }
+    // Blocks until the worker has finished every request made so far (they still wait for PumpAsync). The
+    // headless host uses it so game time never outruns loading.
+    void WaitForAsyncWork();
+    // WaitForAsyncWork + PumpAsync until nothing is pending (callbacks may issue more requests).
+    void FinishAsync();
+
+    // Drops every texture. Sprites must not hold any (tests call it between cases, after the scenes are gone).
+    // Pending asynchronous requests are kept.
+    void RemoveAllTextures();
+    bool RemoveTextureForKey(const std::string& strKey);
+    size_t GetTextureCount() const { return m_mapTextures.size(); }
+
+    // Off (the default): textures keep size and pixels only. Switching on (with a current GLES2 context) uploads
+    // every cached texture and every later one; switching off releases the GL names while the context is current.
+    void SetGLEnabled(bool bEnabled);
+    bool IsGLEnabled() const { return m_bGLEnabled; }
+
+    ~TextureCache();
+    TextureCache(const TextureCache&) = delete;
+    TextureCache& operator=(const TextureCache&) = delete;
+
+private:
+    TextureCache();
+
+    struct WorkItem
+    {
+        uint64_t nId = 0;
+        std::string strPath;
+        bool bAlreadyCached = false; // nothing to read: the texture is in the cache at request time
+    };
+    struct WorkResult
+    {
+        uint64_t nId = 0;
+        std::unique_ptr<Image> pImage;
+        std::string strFullPath;
+        std::string strError;
+    };
+    struct Pending
+    {
+        uint64_t nId = 0;
+        std::string strPath;
+        std::string strCachedKey; // set when bAlreadyCached
+        std::function<void(Texture*)> fnDone;
+    };
+
+    Texture* Insert(const std::string& strKey, std::unique_ptr<Texture> pTexture);
+    void StartWorker();
+    void WorkerMain();
+
+    std::map<std::string, std::unique_ptr<Texture>> m_mapTextures;
+    bool m_bGLEnabled = false;
+
+    // Main thread.
+    std::deque<Pending> m_deqPending;
+    uint64_t m_nNextId = 1;
+    bool m_bPumping = false;
+
+    // Shared with the worker, under m_mutex.
+    std::mutex m_mutex;
+    std::condition_variable m_cvWork;
+    std::condition_variable m_cvDone;
+    std::deque<WorkItem> m_deqWork;
+    std::deque<WorkResult> m_deqResults;
+    bool m_bWorkerBusy = false;
+    bool m_bStop = false;
+    std::thread m_thread;
+};

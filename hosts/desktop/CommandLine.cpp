@@ -1,0 +1,230 @@
+#include "hosts/desktop/CommandLine.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+#ifndef PENTAVO_VERSION
+#define PENTAVO_VERSION "0.0.0"
+#endif
+
+bool ParseInt(const std::string& str, long long nMin, long long nMax, long long& nOut)
+{
+    if (str.empty() || str.size() > 20) return false;
+    for (size_t i = 0; i < str.size(); ++i)
+    {
+        const char c = str[i];
+        if (!((c >= '0' && c <= '9') || (i == 0 && (c == '-' || c == '+') && str.size() > 1))) return false;
+    }
+    errno = 0;
+    char* pEnd = nullptr;
+    const long long n = std::strtoll(str.c_str(), &pEnd, 10);
+    if (errno != 0 || *pEnd != '\0' || n < nMin || n > nMax) return false;
+    nOut = n;
+    return true;
+}
+
+bool ParseFloat(const std::string& str, float& fOut)
+{
+    if (str.empty()) return false;
+    // strtof would take "inf", "nan" and hex floats; script numbers are plain decimals.
+    for (const char c : str)
+        if (!((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E')) return false;
+    errno = 0;
+    char* pEnd = nullptr;
+    const float f = std::strtof(str.c_str(), &pEnd);
+    if (errno != 0 || *pEnd != '\0' || !std::isfinite(f)) return false;
+    fOut = f;
+    return true;
+}
+
+bool ParseDate(const std::string& str, int& nYear, int& nMonth, int& nDay)
+{
+    if (str.size() != 10 || str[4] != '-' || str[7] != '-') return false;
+    long long y = 0;
+    long long m = 0;
+    long long d = 0;
+    if (!ParseInt(str.substr(0, 4), 1900, 9999, y) || !ParseInt(str.substr(5, 2), 1, 12, m) ||
+        !ParseInt(str.substr(8, 2), 1, 31, d))
+        return false;
+    if (str[0] == '+' || str[0] == '-' || str[5] == '+' || str[8] == '+') return false;
+    static const int s_arrDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool bLeap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    const int nMonthDays = s_arrDays[m - 1] + ((m == 2 && bLeap) ? 1 : 0);
+    if (d > nMonthDays) return false;
+    nYear = static_cast<int>(y);
+    nMonth = static_cast<int>(m);
+    nDay = static_cast<int>(d);
+    return true;
+}
+
+namespace
+{
+bool ParseWindowSize(const std::string& str, int& nW, int& nH)
+{
+    const size_t nX = str.find('x');
+    if (nX == std::string::npos) return false;
+    long long w = 0;
+    long long h = 0;
+    if (!ParseInt(str.substr(0, nX), 1, 16384, w) || !ParseInt(str.substr(nX + 1), 1, 16384, h)) return false;
+    nW = static_cast<int>(w);
+    nH = static_cast<int>(h);
+    return true;
+}
+} // namespace
+
+CommandLineResult ParseCommandLine(const std::vector<std::string>& vecArgs)
+{
+    CommandLineResult result;
+    CommandLine& opt = result.options;
+    auto fail = [&](const std::string& strWhy)
+    {
+        result.bOk = false;
+        result.strError = strWhy;
+        return result;
+    };
+
+    for (size_t i = 0; i < vecArgs.size(); ++i)
+    {
+        std::string strName = vecArgs[i];
+        std::optional<std::string> strInlineValue;
+        if (strName.rfind("--", 0) == 0)
+        {
+            const size_t nEq = strName.find('=');
+            if (nEq != std::string::npos)
+            {
+                strInlineValue = strName.substr(nEq + 1);
+                strName = strName.substr(0, nEq);
+            }
+        }
+        // The value of an option that takes one: inline after '=' or the next argument.
+        auto value = [&](std::string& strOut)
+        {
+            if (strInlineValue)
+            {
+                strOut = *strInlineValue;
+                return true;
+            }
+            if (i + 1 >= vecArgs.size()) return false;
+            strOut = vecArgs[++i];
+            return true;
+        };
+        auto flag = [&]() { return !strInlineValue.has_value(); };
+
+        std::string strValue;
+        if (strName == "--headless" && flag())
+            opt.bHeadless = true;
+        else if (strName == "--relive-offer" && flag())
+            opt.bReliveOffer = true;
+        else if (strName == "--showcase" && flag())
+            opt.bShowcase = true;
+        else if (strName == "--help" && flag())
+            opt.bHelp = true;
+        else if (strName == "--version" && flag())
+            opt.bVersion = true;
+        else if (strName == "--headless" || strName == "--relive-offer" || strName == "--help" ||
+                 strName == "--version" || strName == "--showcase")
+            return fail(strName + " takes no value");
+        else if (strName == "--assets" || strName == "--data-dir" || strName == "--script")
+        {
+            if (!value(strValue) || strValue.empty()) return fail(strName + " needs a path");
+            (strName == "--assets"     ? opt.strAssetsDir
+             : strName == "--data-dir" ? opt.strDataDir
+                                       : opt.strScript) = strValue;
+        }
+        else if (strName == "--seed")
+        {
+            long long n = 0;
+            if (!value(strValue) || !ParseInt(strValue, 0, 4294967295LL, n))
+                return fail("--seed needs a whole number from 0 to 4294967295, got '" + strValue + "'");
+            opt.nSeed = static_cast<uint32_t>(n);
+        }
+        else if (strName == "--today")
+        {
+            int y = 0;
+            int m = 0;
+            int d = 0;
+            if (!value(strValue) || !ParseDate(strValue, y, m, d))
+                return fail("--today needs a date YYYY-MM-DD, got '" + strValue + "'");
+            opt.nTodayYear = y;
+            opt.nTodayMonth = m;
+            opt.nTodayDay = d;
+        }
+        else if (strName == "--window")
+        {
+            if (!value(strValue) || !ParseWindowSize(strValue, opt.nWindowWidth, opt.nWindowHeight))
+                return fail("--window needs WIDTHxHEIGHT (1 to 16384 each), got '" + strValue + "'");
+        }
+        else if (strName == "--services")
+        {
+            if (!value(strValue) || (strValue != "desktop" && strValue != "none"))
+                return fail("--services is 'desktop' or 'none', got '" + strValue + "'");
+            opt.bServicesNone = strValue == "none";
+        }
+        else if (strName == "--bench-frames")
+        {
+            long long n = 0;
+            if (!value(strValue) || !ParseInt(strValue, 1, 10000000, n))
+                return fail("--bench-frames needs a frame count from 1 to 10000000, got '" + strValue + "'");
+            opt.nBenchFrames = static_cast<int>(n);
+        }
+        else
+            return fail("unknown argument '" + vecArgs[i] + "'");
+    }
+    result.bOk = true;
+    return result;
+}
+
+std::string GetUsageText()
+{
+    return R"(Usage: pentavo [options]
+
+  --headless            no window on screen (offscreen video, dummy audio); time moves in fixed 1/60 s frames,
+                        only through script commands
+  --assets DIR          asset root (default: <build>/res next to the binary, else <prefix>/share/pentavo/res)
+  --data-dir DIR        where settings and service logs live (default: $XDG_DATA_HOME/pentavo,
+                        i.e. ~/.local/share/pentavo)
+  --seed N              seed the random generator (0..4294967295) instead of seeding from the system
+  --today YYYY-MM-DD    the local date the game sees
+  --window WxH          window size in screen points (default 540x960; the window is resizable)
+  --services desktop|none
+                        desktop (default): native stand-in for the phone's services; none: every service is absent
+  --relive-offer        switch the arcade relive offer on
+  --script FILE         run the script FILE (see below)
+  --bench-frames N      when the script has ended (at its end or at quit; at once without a script), run N
+                        more frames, print the main thread's CPU time per frame for update and for draw
+                        submission and the draw calls per frame as min/median/max, then exit
+  --showcase            run the engine showcase instead of the game (the host's own tests use it)
+  --help, --version
+
+Controls: mouse or touch drag pieces (mouse = finger 0, a second touch = finger 1); Escape, Backspace or the
+Android back key is the back key; minimising the window sends the game to the background.
+
+Script: one command per line, blank lines and lines starting with '#' are ignored. Coordinates are world units
+of the visible screen, origin bottom-left.
+  wait S                    run frames for S seconds (1/60 s each)
+  down X Y | move X Y | up X Y      first finger
+  down2 X Y | up2 X Y       second finger
+  tap X Y                   down, one frame, up
+  tapnode A/B/C             tap the world centre of a node: A found depth-first from the running scene, each
+                            later name among the previous node's descendants; exit 2 if absent or not visible
+  drag X1 Y1 X2 Y2 S        down, a move every frame for S seconds, up
+  key back                  the back key
+  background | foreground   application lifecycle notifications
+  today YYYY-MM-DD          the local date from now on
+  screenshot FILE           the current frame as a PNG
+  dump FILE                 the state dump as JSON
+  expect POINTER VALUE      compare the dump's value at a JSON pointer with a JSON literal (numbers match
+                            within a relative 1e-6; objects regardless of member order)
+  quit                      end the run
+The game adds its own commands (drop, place) when it is linked in.
+
+Exit status: 0 done, 2 bad command line or script (unknown command, bad arguments, missing node; the message
+names the line), 3 an expect failed (the message names the pointer, the expected and the actual value).
+)";
+}
+
+std::string GetVersionText()
+{
+    return std::string("pentavo ") + PENTAVO_VERSION + "\n";
+}

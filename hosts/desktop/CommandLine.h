@@ -1,0 +1,44 @@
+#pragma once
+// The desktop host's command line. Parsing is pure (no SDL, no files) so the rules can be tested on their own.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct CommandLine
+{
+    bool bHeadless = false;
+    std::string strAssetsDir;      // empty: the default next to the binary or in the install prefix
+    std::string strDataDir;        // empty: $XDG_DATA_HOME/pentavo
+    std::optional<uint32_t> nSeed; // unset: the generator seeds itself from std::random_device
+    std::optional<int> nTodayYear, nTodayMonth, nTodayDay;
+    int nWindowWidth = 540;
+    int nWindowHeight = 960;
+    bool bServicesNone = false; // --services none
+    bool bReliveOffer = false;
+    bool bShowcase = false; // the engine showcase instead of the game
+    std::string strScript;
+    int nBenchFrames = 0; // 0: no benchmark
+    bool bHelp = false;
+    bool bVersion = false;
+};
+
+struct CommandLineResult
+{
+    bool bOk = false;
+    CommandLine options;
+    std::string strError; // names the offending argument when !bOk
+};
+
+// vecArgs without the program name. Accepts "--name value" and "--name=value".
+CommandLineResult ParseCommandLine(const std::vector<std::string>& vecArgs);
+
+std::string GetUsageText();
+std::string GetVersionText();
+
+// Shared helpers for the command line and the script language. Each accepts the whole text or nothing.
+bool ParseInt(const std::string& str, long long nMin, long long nMax, long long& nOut);
+bool ParseFloat(const std::string& str, float& fOut); // finite numbers only
+// YYYY-MM-DD naming a real calendar day (years 1900..9999).
+bool ParseDate(const std::string& str, int& nYear, int& nMonth, int& nDay);

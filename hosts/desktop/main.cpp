@@ -1,0 +1,53 @@
+// The desktop host's entry: the command line, then the host runs the game (or, without it, the engine showcase).
+
+#include "hosts/desktop/CommandLine.h"
+#include "hosts/desktop/DesktopHost.h"
+
+#ifdef PENTAVO_GAME_ENTRY
+#include "hosts/desktop/GameEntry.h"
+#endif
+#include "hosts/desktop/ShowcaseApplication.h"
+
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> vecArgs(argv + 1, argv + argc);
+    const CommandLineResult parsed = ParseCommandLine(vecArgs);
+    if (!parsed.bOk)
+    {
+        std::fprintf(stderr, "pentavo: %s\n(pentavo --help lists the options)\n", parsed.strError.c_str());
+        return 2;
+    }
+    if (parsed.options.bHelp)
+    {
+        std::fputs(GetUsageText().c_str(), stdout);
+        return 0;
+    }
+    if (parsed.options.bVersion)
+    {
+        std::fputs(GetVersionText().c_str(), stdout);
+        return 0;
+    }
+
+    int nStatus = 0;
+    {
+        DesktopHost host(parsed.options, argc > 0 ? argv[0] : "pentavo");
+        const bool bShowcase = parsed.options.bShowcase;
+        nStatus = host.Run(
+            [bShowcase]() -> std::unique_ptr<Application>
+            {
+#ifdef PENTAVO_GAME_ENTRY
+                if (!bShowcase) return CreateGameApplication();
+#endif
+                (void)bShowcase;
+                return std::make_unique<ShowcaseApplication>();
+            });
+    }
+    SDL_Quit();
+    return nStatus;
+}

@@ -1,0 +1,113 @@
+#pragma once
+// Picture files for the texture tests: encoded in memory, optionally scrambled, written into a fresh directory
+// that FileUtils uses as its default root for the duration of a test.
+
+#include "engine/core/Log.h"
+#include "engine/render/PngWriter.h"
+#include "engine/render/Scramble.h"
+#include "engine/store/FileUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+// RGBA pixels where pixel (x, y) = (x, y, x ^ y, 255) (low bytes), so any mix-up of rows or columns shows.
+inline std::vector<uint8_t> PatternPixels(int nW, int nH)
+{
+    std::vector<uint8_t> vec(static_cast<size_t>(nW) * nH * 4);
+    for (int y = 0; y < nH; ++y)
+        for (int x = 0; x < nW; ++x)
+        {
+            uint8_t* p = &vec[(static_cast<size_t>(y) * nW + x) * 4];
+            p[0] = static_cast<uint8_t>(x);
+            p[1] = static_cast<uint8_t>(y);
+            p[2] = static_cast<uint8_t>(x ^ y);
+            p[3] = 255;
+        }
+    return vec;
+}
+
+// Noise compresses badly, so a big noise picture takes the decoder a while.
+inline std::vector<uint8_t> NoisePixels(int nW, int nH, uint32_t nSeed)
+{
+    std::mt19937 rng(nSeed);
+    std::vector<uint8_t> vec(static_cast<size_t>(nW) * nH * 4);
+    for (auto& b : vec)
+        b = static_cast<uint8_t>(rng());
+    return vec;
+}
+
+inline std::vector<uint8_t> EncodePng(const std::vector<uint8_t>& vecRgba, int nW, int nH)
+{
+    std::vector<uint8_t> vecPng;
+    EXPECT_TRUE(PngWriter::Encode(vecRgba.data(), nW, nH, vecPng));
+    return vecPng;
+}
+
+class TempAssetDir
+{
+public:
+    TempAssetDir()
+    {
+        m_path = std::filesystem::temp_directory_path() /
+                 ("pentavo_render_" + std::to_string(::getpid()) + "_" + std::to_string(s_nCounter++));
+        std::filesystem::create_directories(m_path);
+        m_strOldRoot = FileUtils::GetInstance().GetDefaultRoot();
+        FileUtils::GetInstance().SetDefaultRoot(m_path.string());
+    }
+    ~TempAssetDir()
+    {
+        FileUtils::GetInstance().SetDefaultRoot(m_strOldRoot);
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+
+    // Writes bytes under the relative name; returns the full path.
+    std::string Write(const std::string& strName, std::vector<uint8_t> vecBytes, bool bScramble)
+    {
+        if (bScramble)
+            ScrambleBytes(vecBytes.data(), vecBytes.size());
+        const auto full = m_path / strName;
+        std::filesystem::create_directories(full.parent_path());
+        std::ofstream out(full, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(vecBytes.data()), static_cast<std::streamsize>(vecBytes.size()));
+        return full.string();
+    }
+    std::string FullPath(const std::string& strName) const { return (m_path / strName).string(); }
+
+private:
+    static inline int s_nCounter = 0;
+    std::filesystem::path m_path;
+    std::string m_strOldRoot;
+};
+
+// Collects log lines while alive.
+class LogCapture
+{
+public:
+    LogCapture()
+    {
+        Log::SetSink([this](eLogLevel, const std::string& strTag, const std::string& strMsg) {
+            m_vecLines.push_back(strTag + ": " + strMsg);
+        });
+    }
+    ~LogCapture() { Log::SetSink(nullptr); }
+    // Lines containing strNeedle.
+    int Count(const std::string& strNeedle) const
+    {
+        int n = 0;
+        for (const auto& s : m_vecLines)
+            n += s.find(strNeedle) != std::string::npos ? 1 : 0;
+        return n;
+    }
+    const std::vector<std::string>& Lines() const { return m_vecLines; }
+
+private:
+    std::vector<std::string> m_vecLines;
+};

@@ -1,0 +1,130 @@
+#include "engine/render/TextureCache.h"
+#include "RenderTestFiles.h"
+
+#include <string>
+#include <vector>
+
+namespace
+{
+class TextureCacheTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { TextureCache::GetInstance().RemoveAllTextures(); }
+    void TearDown() override
+    {
+        TextureCache::GetInstance().FinishAsync();
+        TextureCache::GetInstance().RemoveAllTextures();
+    }
+    TempAssetDir m_dir;
+};
+} // namespace
+
+TEST_F(TextureCacheTest, AddImageCachesByFullPathWithoutGL)
+{
+    TextureCache& cache = TextureCache::GetInstance();
+    const std::string strFull = m_dir.Write("a/pic.png", EncodePng(PatternPixels(12, 34), 12, 34), false);
+    Texture* pTexture = cache.AddImage("a/pic.png");
+    ASSERT_NE(pTexture, nullptr);
+    EXPECT_EQ(pTexture->GetSize(), Size(12, 34));
+    EXPECT_EQ(pTexture->GetName(), 0u) << "no GL name without a context";
+    EXPECT_EQ(pTexture->GetPath(), strFull);
+    EXPECT_EQ(cache.AddImage(strFull), pTexture) << "the full path finds the same texture";
+    EXPECT_EQ(cache.GetTextureForKey("a/pic.png"), pTexture);
+    EXPECT_EQ(cache.GetTextureForKey(strFull), pTexture);
+    EXPECT_EQ(cache.GetTextureCount(), 1u);
+
+    Image image;
+    ASSERT_TRUE(image.InitWithRawRGBA(2, 3, std::vector<uint8_t>(24, 9)));
+    Texture* pKeyed = cache.AddImage(image, "some/key");
+    ASSERT_NE(pKeyed, nullptr);
+    EXPECT_EQ(cache.GetTextureForKey("some/key"), pKeyed);
+    EXPECT_EQ(cache.AddImage(image, "some/key"), pKeyed) << "an existing key keeps its texture";
+}
+
+TEST_F(TextureCacheTest, AddImageOfMissingOrCorruptFileLogsOnceAndGivesNull)
+{
+    m_dir.Write("bad.png", {0x89, 'P', 'N', 'G', 1, 2, 3}, false);
+    LogCapture log;
+    EXPECT_EQ(TextureCache::GetInstance().AddImage("nothing.png"), nullptr);
+    EXPECT_EQ(TextureCache::GetInstance().AddImage("bad.png"), nullptr);
+    EXPECT_EQ(log.Count("nothing.png"), 1);
+    EXPECT_EQ(log.Count("bad.png"), 1);
+    EXPECT_EQ(TextureCache::GetInstance().GetTextureCount(), 0u);
+}
+
+// The loader's whole contract in one run: unscrambled decode, missing and corrupt files yield nullptr with one log
+// line each, and callbacks run only from PumpAsync, in request order, although the first file is by far the
+// slowest to decode.
+TEST_F(TextureCacheTest, AsyncDeliversInRequestOrderFromPumpOnly)
+{
+    TextureCache& cache = TextureCache::GetInstance();
+    m_dir.Write("slow.png", EncodePng(NoisePixels(1024, 1024, 1), 1024, 1024), true);
+    m_dir.Write("fast.png", EncodePng(PatternPixels(3, 5), 3, 5), true);
+    // Short enough to be scrambled over its whole length: still decodes.
+    m_dir.Write("tiny.png", EncodePng(PatternPixels(1, 1), 1, 1), true);
+    m_dir.Write("corrupt.png", NoisePixels(50, 1, 7), true);
+    m_dir.Write("plain.png", EncodePng(PatternPixels(4, 4), 4, 4), false);
+
+    const std::vector<std::string> vecRequests = {"slow.png", "missing.png", "fast.png", "corrupt.png",
+                                                  "tiny.png", "plain.png"};
+    std::vector<std::pair<std::string, Texture*>> vecDone;
+    LogCapture log;
+    for (const auto& strPath : vecRequests)
+        cache.AddImageAsync(strPath, [&vecDone, strPath](Texture* p) { vecDone.emplace_back(strPath, p); });
+    EXPECT_EQ(cache.GetPendingAsyncCount(), vecRequests.size());
+
+    cache.WaitForAsyncWork();
+    EXPECT_TRUE(vecDone.empty()) << "callbacks run only from PumpAsync";
+    EXPECT_EQ(cache.GetPendingAsyncCount(), vecRequests.size());
+
+    cache.PumpAsync();
+    EXPECT_EQ(cache.GetPendingAsyncCount(), 0u);
+    ASSERT_EQ(vecDone.size(), vecRequests.size());
+    for (size_t i = 0; i < vecRequests.size(); ++i)
+        EXPECT_EQ(vecDone[i].first, vecRequests[i]) << "position " << i;
+
+    ASSERT_NE(vecDone[0].second, nullptr);
+    EXPECT_EQ(vecDone[0].second->GetSize(), Size(1024, 1024));
+    EXPECT_EQ(vecDone[1].second, nullptr);
+    ASSERT_NE(vecDone[2].second, nullptr);
+    EXPECT_EQ(vecDone[2].second->GetSize(), Size(3, 5));
+    EXPECT_EQ(vecDone[3].second, nullptr);
+    ASSERT_NE(vecDone[4].second, nullptr);
+    EXPECT_EQ(vecDone[4].second->GetSize(), Size(1, 1));
+    EXPECT_EQ(vecDone[5].second, nullptr) << "the asynchronous loader always unscrambles";
+
+    EXPECT_EQ(cache.GetTextureForKey(m_dir.FullPath("fast.png")), vecDone[2].second) << "cached under the full path";
+    EXPECT_EQ(log.Count("missing.png"), 1);
+    EXPECT_EQ(log.Count("corrupt.png"), 1);
+    EXPECT_EQ(log.Count("plain.png"), 1);
+    EXPECT_EQ(log.Lines().size(), 3u);
+}
+
+TEST_F(TextureCacheTest, AsyncRequestsFromCallbacksAndCachedFilesKeepOrder)
+{
+    TextureCache& cache = TextureCache::GetInstance();
+    m_dir.Write("one.png", EncodePng(PatternPixels(6, 6), 6, 6), true);
+    m_dir.Write("two.png", EncodePng(PatternPixels(7, 7), 7, 7), true);
+    Image image;
+    ASSERT_TRUE(image.InitWithRawRGBA(1, 1, {1, 2, 3, 4}));
+    Texture* pPreloaded = cache.AddImage(image, m_dir.FullPath("two.png"));
+
+    std::vector<std::string> vecOrder;
+    Texture* pTwo = nullptr;
+    cache.AddImageAsync("one.png", [&](Texture* p) {
+        vecOrder.push_back("one");
+        EXPECT_NE(p, nullptr);
+        cache.AddImageAsync("one.png", [&vecOrder, p](Texture* pAgain) {
+            vecOrder.push_back("one again");
+            EXPECT_EQ(pAgain, p) << "a second request for a cached file gives the cached texture";
+        });
+    });
+    cache.AddImageAsync("two.png", [&](Texture* p) {
+        vecOrder.push_back("two");
+        pTwo = p;
+    });
+    cache.FinishAsync();
+    EXPECT_EQ(vecOrder, (std::vector<std::string>{"one", "two", "one again"}));
+    EXPECT_EQ(pTwo, pPreloaded) << "a texture already in the cache is not decoded again";
+    EXPECT_EQ(cache.GetPendingAsyncCount(), 0u);
+}

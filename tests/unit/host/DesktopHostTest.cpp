@@ -1,0 +1,98 @@
+#include "hosts/desktop/DesktopHost.h"
+#include "engine/core/Director.h"
+#include "engine/core/Scene.h"
+#include "engine/render/PngWriter.h"
+#include "engine/render/Scramble.h"
+#include "engine/render/TextureCache.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace
+{
+constexpr int kPictures = 40;
+
+// Asks for many pictures through the asynchronous loader at launch and notes, at the first frame's update, how
+// many had arrived.
+class LoadingApplication : public Application
+{
+public:
+    int nDeliveredAtFirstUpdate = -1;
+    int nDelivered = 0;
+
+    bool ApplicationDidFinishLaunching() override
+    {
+        Director& director = Director::GetInstance();
+        director.SetDesignResolutionSize(720.0f, 1280.0f, eResolutionPolicyFixedHeight);
+        auto pScene = Scene::Create();
+        pScene->Schedule(
+            [this](float)
+            {
+                if (nDeliveredAtFirstUpdate < 0) nDeliveredAtFirstUpdate = nDelivered;
+            },
+            0.0f, "probe");
+        director.RunWithScene(std::move(pScene));
+        for (int i = 0; i < kPictures; ++i)
+            TextureCache::GetInstance().AddImageAsync("picture_" + std::to_string(i) + ".png",
+                                                      [this](Texture*) { ++nDelivered; });
+        return true;
+    }
+};
+
+struct TempDir
+{
+    std::filesystem::path path;
+    TempDir()
+    {
+        path = std::filesystem::temp_directory_path() /
+               ("pentavo_host_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                std::to_string(reinterpret_cast<uintptr_t>(this)));
+        std::filesystem::create_directories(path);
+    }
+    ~TempDir() { std::filesystem::remove_all(path); }
+};
+} // namespace
+
+TEST(DesktopHost, ScriptedFramesWaitForTheTextureLoader)
+{
+    TempDir dir;
+    // Pictures large enough that the loader cannot finish them between launch and the first frame by luck.
+    std::vector<uint8_t> vecRgba(512 * 512 * 4);
+    for (size_t i = 0; i < vecRgba.size(); ++i)
+        vecRgba[i] = static_cast<uint8_t>((i * 7919u) >> 3);
+    std::vector<uint8_t> vecPng;
+    ASSERT_TRUE(PngWriter::Encode(vecRgba.data(), 512, 512, vecPng));
+    ScrambleBytes(vecPng.data(), vecPng.size());
+    for (int i = 0; i < kPictures; ++i)
+    {
+        std::ofstream file(dir.path / ("picture_" + std::to_string(i) + ".png"), std::ios::binary);
+        file.write(reinterpret_cast<const char*>(vecPng.data()), static_cast<std::streamsize>(vecPng.size()));
+    }
+    const std::filesystem::path script = dir.path / "script.txt";
+    std::ofstream(script) << "wait 0.1\n";
+
+    CommandLine options;
+    options.bHeadless = true;
+    options.strAssetsDir = dir.path.string();
+    options.strDataDir = (dir.path / "data").string();
+    options.strScript = script.string();
+    LoadingApplication* pApp = nullptr;
+    int nDeliveredAtFirstUpdate = -2;
+    {
+        DesktopHost host(options, "pentavo");
+        const int nStatus = host.Run(
+            [&]()
+            {
+                auto p = std::make_unique<LoadingApplication>();
+                pApp = p.get();
+                return p;
+            });
+        EXPECT_EQ(nStatus, 0);
+        ASSERT_NE(pApp, nullptr);
+        nDeliveredAtFirstUpdate = pApp->nDeliveredAtFirstUpdate;
+    }
+    EXPECT_EQ(nDeliveredAtFirstUpdate, kPictures);
+    EXPECT_EQ(TextureCache::GetInstance().GetPendingAsyncCount(), 0u);
+}
