@@ -1,0 +1,197 @@
+#include "game/app/GameAutomation.h"
+
+#include "engine/core/Node.h"
+#include "engine/core/Sprite.h"
+#include "engine/platform/AutomationHooks.h"
+#include "engine/store/SettingsStore.h"
+#include "game/ui/UIManager.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+double Round2(float f)
+{
+    return std::round(static_cast<double>(f) * 100.0) / 100.0;
+}
+
+Vec2 WorldOf(const Node* pNode)
+{
+    const Node* pParent = pNode->GetParent();
+    return pParent != nullptr ? pParent->ConvertToWorldSpace(pNode->GetPosition()) : pNode->GetPosition();
+}
+
+bool ParseInt(const std::string& str, int& rValue)
+{
+    char* pEnd = nullptr;
+    const long n = std::strtol(str.c_str(), &pEnd, 10);
+    if (str.empty() || pEnd == nullptr || *pEnd != '\0' || n < -1000000 || n > 1000000)
+        return false;
+    rValue = static_cast<int>(n);
+    return true;
+}
+
+void WriteGameDump(rapidjson::Value& root, rapidjson::Document::AllocatorType& alloc)
+{
+    DataManager& data = DataManager::GetInstance();
+    auto str = [&](const std::string& s) { return rapidjson::Value(s.c_str(), alloc); };
+    auto set = [&](const char* szName, rapidjson::Value value) {
+        if (root.HasMember(szName))
+            root[szName] = value;
+        else
+            root.AddMember(rapidjson::Value(szName, alloc), value, alloc);
+    };
+
+    set("mode", rapidjson::Value(data.m_nGameMode));
+    set("pack", rapidjson::Value(data.m_nPack));
+    set("level", rapidjson::Value(data.m_nLevel));
+    set("score", rapidjson::Value(data.m_nScore));
+    set("highScore", rapidjson::Value(data.m_nHighScore));
+    set("hints", rapidjson::Value(data.GetHintNumber()));
+    set("moveIndex", rapidjson::Value(data.m_nMoveIndex));
+
+    rapidjson::Value flags(rapidjson::kObjectType);
+    flags.AddMember("gameOver", data.m_bGameOver, alloc);
+    flags.AddMember("levelComplete", data.m_bLevelComplete, alloc);
+    flags.AddMember("actionRunning", data.m_bActionRunning, alloc);
+    flags.AddMember("tutorial", data.m_bTutorial, alloc);
+    set("flags", std::move(flags));
+
+    rapidjson::Value board(rapidjson::kArrayType);
+    for (const auto& vecRow : data.m_vecMapBlock)
+    {
+        rapidjson::Value row(rapidjson::kArrayType);
+        for (const tagBlockData& cell : vecRow)
+        {
+            rapidjson::Value entry(rapidjson::kObjectType);
+            entry.AddMember("code", str(cell.strCode), alloc);
+            entry.AddMember("playable", cell.IsPlayable(), alloc);
+            entry.AddMember("filled", cell.bFilled, alloc);
+            entry.AddMember("color", cell.nColor, alloc);
+            const Sprite* pPlace = cell.pTop != nullptr ? cell.pTop : cell.pBottom;
+            const Vec2 v = pPlace != nullptr ? WorldOf(pPlace) : Vec2();
+            entry.AddMember("x", Round2(v.x), alloc);
+            entry.AddMember("y", Round2(v.y), alloc);
+            entry.AddMember("drawn", cell.pFill != nullptr && cell.pFill->IsVisible(), alloc);
+            row.PushBack(entry, alloc);
+        }
+        board.PushBack(row, alloc);
+    }
+    set("board", std::move(board));
+
+    rapidjson::Value pieces(rapidjson::kArrayType);
+    for (const MoveBlock& piece : data.m_vecMoveBlock)
+    {
+        const tagBlockMoveDataKey& key = piece.first;
+        rapidjson::Value entry(rapidjson::kObjectType);
+        entry.AddMember("code", str(key.strCode), alloc);
+        entry.AddMember("placed", key.bPlaced, alloc);
+        entry.AddMember("hasBlock", key.bHasBlock, alloc);
+        entry.AddMember("color", key.nColor, alloc);
+        entry.AddMember("shape", key.nShape, alloc);
+        entry.AddMember("disabled", key.bDisable, alloc);
+        // The rest point in world units, where a finger picks the piece up.
+        const Vec2 v2Home =
+            data.m_pButtomNode != nullptr ? data.m_pButtomNode->ConvertToWorldSpace(key.v2Home) : key.v2Home;
+        entry.AddMember("homeX", Round2(v2Home.x), alloc);
+        entry.AddMember("homeY", Round2(v2Home.y), alloc);
+        rapidjson::Value cells(rapidjson::kArrayType);
+        for (size_t i = 0; i < piece.second.size(); ++i)
+            for (size_t j = 0; j < piece.second[i].size(); ++j)
+                if (piece.second[i][j].IsCell())
+                {
+                    rapidjson::Value pair(rapidjson::kArrayType);
+                    pair.PushBack(static_cast<int>(i), alloc).PushBack(static_cast<int>(j), alloc);
+                    cells.PushBack(pair, alloc);
+                }
+        entry.AddMember("cells", cells, alloc);
+        pieces.PushBack(entry, alloc);
+    }
+    set("pieces", std::move(pieces));
+
+    rapidjson::Value dialogs(rapidjson::kArrayType);
+    for (const auto& [pDialog, eKind] : UIManager::GetInstance().m_mapUI)
+        dialogs.PushBack(rapidjson::Value(GetUITypeName(eKind), alloc), alloc);
+    set("dialogs", std::move(dialogs));
+
+    rapidjson::Value settings(rapidjson::kObjectType);
+    for (const auto& [strKey, nValue] : SettingsStore::GetInstance().AllValues())
+        settings.AddMember(str(strKey), rapidjson::Value(nValue), alloc);
+    set("settings", std::move(settings));
+}
+
+AutomationResult RunDropCommand(AutomationDriver& driver, const std::vector<std::string>& vecArgs)
+{
+    int nSlot = 0, nRow = 0, nCol = 0;
+    if (vecArgs.size() != 3 || !ParseInt(vecArgs[0], nSlot) || !ParseInt(vecArgs[1], nRow) ||
+        !ParseInt(vecArgs[2], nCol))
+        return AutomationResult::Fail(2, "drop needs SLOT ROW COL (three integers)");
+    const ArcadeDropResult result = DropArcadePiece(
+        nSlot, nRow, nCol,
+        [&driver](eTouch ePhase, Vec2 v2World) {
+            const eAutomationTouch eTouchPhase = ePhase == eTouchBegan  ? eAutomationTouch::eAutomationTouchDown
+                                                 : ePhase == eTouchMoved ? eAutomationTouch::eAutomationTouchMove
+                                                                         : eAutomationTouch::eAutomationTouchUp;
+            driver.Touch(0, eTouchPhase, v2World);
+        },
+        [&driver](int nFrames) { driver.RunFrames(nFrames); });
+    if (result.nExitStatus != 0)
+        return AutomationResult::Fail(result.nExitStatus, result.strMessage);
+    return AutomationResult::Ok();
+}
+} // namespace
+
+ArcadeDropResult DropArcadePiece(int nSlot, int nRow, int nCol, const std::function<void(eTouch, Vec2)>& fnTouch,
+                                 const std::function<void(int)>& fnFrames)
+{
+    DataManager& data = DataManager::GetInstance();
+    auto fail = [](std::string strWhy) { return ArcadeDropResult{2, false, std::move(strWhy)}; };
+    if (data.m_nGameMode != kGameModeArcade || data.m_pButtomNode == nullptr || data.m_pMapNode == nullptr)
+        return fail("drop: no arcade game is running");
+    if (nSlot < 0 || nSlot >= static_cast<int>(data.m_vecMoveBlock.size()))
+        return fail("drop: no tray slot " + std::to_string(nSlot));
+    if (nRow < 0 || nRow >= static_cast<int>(data.m_vecMapBlock.size()) || nCol < 0 ||
+        nCol >= static_cast<int>(data.m_vecMapBlock[nRow].size()) || !data.m_vecMapBlock[nRow][nCol].IsPlayable())
+        return fail("drop: board cell (" + std::to_string(nRow) + ", " + std::to_string(nCol) + ") is not playable");
+
+    const Vec2 v2Down = data.m_pButtomNode->ConvertToWorldSpace(data.m_vecMoveBlock[nSlot].first.v2Home);
+    fnTouch(eTouchBegan, v2Down);
+    if (data.m_nMoveIndex != nSlot)
+    {
+        if (data.m_nMoveIndex != -1)
+            fnTouch(eTouchEnded, v2Down);
+        return fail("drop: the piece of slot " + std::to_string(nSlot) +
+                    " cannot be picked up (empty, fits nowhere, or the game is busy)");
+    }
+    fnFrames(1);
+
+    const Sprite* pFirst = nullptr;
+    for (const auto& vecRow : data.m_vecMoveBlock[nSlot].second)
+    {
+        for (const tagBlockMoveData& cell : vecRow)
+            if (cell.IsCell())
+            {
+                pFirst = cell.pBlock;
+                break;
+            }
+        if (pFirst != nullptr)
+            break;
+    }
+    const Vec2 v2Target = WorldOf(data.m_vecMapBlock[nRow][nCol].pTop);
+    const Vec2 v2Up = pFirst != nullptr ? v2Down + (v2Target - WorldOf(pFirst)) : v2Down;
+    fnTouch(eTouchMoved, v2Up);
+    fnFrames(1);
+    ArcadeDropResult result;
+    result.bAccepted = data.m_nMoveIndex == nSlot && data.CheckMoveBlock();
+    fnTouch(eTouchEnded, v2Up);
+    result.strMessage = result.bAccepted ? "accepted" : "refused";
+    return result;
+}
+
+void RegisterGameAutomation()
+{
+    AutomationHooks& hooks = AutomationHooks::GetInstance();
+    hooks.AddDumpWriter("game", &WriteGameDump);
+    hooks.AddCommand("drop", &RunDropCommand);
+}

@@ -1,0 +1,23 @@
+#include "game/app/ScreenMetrics.h"
+
+#include "engine/core/Director.h"
+#include "engine/core/Log.h"
+
+const Size g_szDesign{720.0f, 1280.0f};
+Size g_szScreen{0.0f, 0.0f};
+
+void InitView()
+{
+    Director& director = Director::GetInstance();
+    Size szFrame = director.GetFrameSize();
+    if (szFrame.width <= 0.0f || szFrame.height <= 0.0f)
+    {
+        LOG_WARN("main", "frame size %.0fx%.0f is empty; using the design size", szFrame.width, szFrame.height);
+        szFrame = g_szDesign;
+        director.SetFrameSize(szFrame.width, szFrame.height);
+    }
+    const bool bTaller = g_szDesign.width / szFrame.width > g_szDesign.height / szFrame.height;
+    director.SetDesignResolutionSize(g_szDesign.width, g_szDesign.height,
+                                     bTaller ? eResolutionPolicyFixedWidth : eResolutionPolicyFixedHeight);
+    g_szScreen = director.GetVisibleSize();
+}

@@ -1,0 +1,116 @@
+// Effects by kind behind the sound switch, music by scene behind the music switch.
+
+#include "GameModelFixture.h"
+
+#include "engine/audio/AudioPlayer.h"
+#include "game/audio/AudioManager.h"
+
+using namespace GameModelTest;
+
+namespace
+{
+// Two seconds of 8-bit mono silence as a WAV file (the mixer tells formats by their content, not their name).
+void WriteSilentWav(const std::filesystem::path& path)
+{
+    const uint32_t nRate = 8000, nBytes = nRate * 2;
+    std::vector<uint8_t> vec;
+    auto put32 = [&](uint32_t n) { for (int i = 0; i < 4; ++i) vec.push_back(static_cast<uint8_t>(n >> (8 * i))); };
+    auto put16 = [&](uint16_t n) { vec.push_back(static_cast<uint8_t>(n)); vec.push_back(static_cast<uint8_t>(n >> 8)); };
+    auto tag = [&](const char* sz) { vec.insert(vec.end(), sz, sz + 4); };
+    tag("RIFF");
+    put32(36 + nBytes);
+    tag("WAVE");
+    tag("fmt ");
+    put32(16);
+    put16(1);
+    put16(1);
+    put32(nRate);
+    put32(nRate);
+    put16(1);
+    put16(8);
+    tag("data");
+    put32(nBytes);
+    vec.insert(vec.end(), nBytes, 128);
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(vec.data()), static_cast<std::streamsize>(vec.size()));
+}
+} // namespace
+
+class AudioManagerTest : public GameModelFixture
+{
+protected:
+    void SetUp() override
+    {
+        GameModelFixture::SetUp();
+        SettingsStore::GetInstance().DeleteValueForKey("key_sound");
+    }
+    void TearDown() override
+    {
+        AudioManager& audio = AudioManager::GetInstance();
+        AudioPlayer::GetInstance().Shutdown();
+        audio.m_nMusicId = AudioManager::kNoTrack;
+        audio.m_strCurMusic.clear();
+        GameModelFixture::TearDown();
+    }
+};
+
+TEST_F(AudioManagerTest, EffectFilesByKind)
+{
+    const AudioManager& audio = AudioManager::GetInstance();
+    EXPECT_EQ(audio.GetEffectFile(eAudioButton), "audio/effect_buttonclick.ogg");
+    EXPECT_EQ(audio.GetEffectFile(eAudioBlockBack), "audio/effect_buttonclick.ogg");
+    EXPECT_EQ(audio.GetEffectFile(eAudioBlockClick), "audio/effect_blockclick.ogg");
+    EXPECT_EQ(audio.GetEffectFile(eAudioBlockDown), "audio/effect_blockdown.ogg");
+    EXPECT_EQ(audio.GetEffectFile(eAudioGiftOpen), "audio/effect_gifopen.ogg");
+    EXPECT_EQ(audio.GetEffectFile(eAudioGameOver), "audio/effect_gameover.ogg");
+    EXPECT_EQ(audio.GetEffectFile(eAudioWin), "audio/effect_win.ogg");
+    for (int nKind : {0, 1, 2, 11, -1})
+        EXPECT_EQ(audio.GetEffectFile(nKind), "") << nKind;
+    EXPECT_EQ(audio.GetMusicFile(eSceneMenu), "audio/music_menu.ogg");
+    EXPECT_EQ(audio.GetMusicFile(eScenePuzzle), "audio/music_puzzle.ogg");
+    EXPECT_EQ(audio.GetMusicFile(eSceneArcade), "audio/music_arcade.ogg");
+    EXPECT_EQ(audio.GetMusicFile(3), "");
+}
+
+TEST_F(AudioManagerTest, SoundSwitchGatesEffects)
+{
+    // A real (silent) sound, so that a play shows up as a track.
+    WriteSilentWav(m_pathRoot / "audio/effect_blockclick.ogg");
+    AudioManager& audio = AudioManager::GetInstance();
+    AudioPlayer& player = AudioPlayer::GetInstance();
+    EXPECT_TRUE(audio.GetSoundState());
+    EXPECT_FALSE(audio.SetSoundState());
+    const int nBefore = player.GetPlayingCount();
+    audio.PlaySound(eAudioBlockClick, false);
+    EXPECT_EQ(player.GetPlayingCount(), nBefore);
+    EXPECT_TRUE(audio.SetSoundState());
+    EXPECT_TRUE(SettingsStore::GetInstance().GetBoolForKey("key_sound", false));
+    audio.PlaySound(eAudioBlockClick, false);
+    EXPECT_EQ(player.GetPlayingCount(), nBefore + 1);
+}
+
+TEST_F(AudioManagerTest, MusicSwitchStartsAndStopsTheScenesTrack)
+{
+    for (const char* szName : {"audio/music_menu.ogg", "audio/music_arcade.ogg"})
+        WriteSilentWav(m_pathRoot / szName);
+    AudioManager& audio = AudioManager::GetInstance();
+    AudioPlayer& player = AudioPlayer::GetInstance();
+    audio.PlayMusic(eSceneMenu);
+    const int nMenu = audio.m_nMusicId;
+    ASSERT_NE(nMenu, AudioManager::kNoTrack);
+    EXPECT_TRUE(player.IsPlaying(nMenu));
+    audio.PlayMusic(eSceneArcade); // another file replaces the track
+    EXPECT_FALSE(player.IsPlaying(nMenu));
+    EXPECT_EQ(audio.m_strCurMusic, "audio/music_arcade.ogg");
+    const int nArcade = audio.m_nMusicId;
+    audio.PlayMusic(eSceneArcade); // the same file plays on
+    EXPECT_EQ(audio.m_nMusicId, nArcade);
+
+    EXPECT_FALSE(audio.SetMusicState(eSceneArcade));
+    EXPECT_FALSE(player.IsPlaying(nArcade));
+    EXPECT_EQ(audio.m_nMusicId, AudioManager::kNoTrack);
+    audio.PlayMusic(eSceneMenu); // switched off: nothing
+    EXPECT_EQ(audio.m_nMusicId, AudioManager::kNoTrack);
+    EXPECT_TRUE(audio.SetMusicState(eSceneMenu)); // back on: the scene's track starts
+    EXPECT_TRUE(player.IsPlaying(audio.m_nMusicId));
+}
