@@ -128,7 +128,8 @@ void Scheduler::Update(float fDelta)
         if (m_vecTimers[i].dElapsed < dWait - kActionTimeEpsilon) continue;
         const float fElapsed = static_cast<float>(m_vecTimers[i].dElapsed);
         // Keep the surplus so a repeating timer does not drift; at most one call per frame.
-        m_vecTimers[i].dElapsed = std::max(0.0, m_vecTimers[i].dElapsed - dWait);
+        // A timer that runs every frame has no surplus to keep: its next call reports the next frame's time only.
+        m_vecTimers[i].dElapsed = dWait > 0.0 ? std::max(0.0, m_vecTimers[i].dElapsed - dWait) : 0.0;
         m_vecTimers[i].bFirst = false;
         const bool bLast = m_vecTimers[i].nRepeat == 0;
         if (m_vecTimers[i].nRepeat > 0) --m_vecTimers[i].nRepeat;

@@ -283,6 +283,20 @@ TEST_F(EngineCoreTest, ScheduledCallbacksKeepExactTime)
     EXPECT_EQ(pCounter->nCalls, 3000);
 }
 
+TEST_F(EngineCoreTest, EveryFrameTimerReportsEachFramesTime)
+{
+    Scene* pScene = RunScene();
+    Node* pNode = pScene->AddChild(Node::Create());
+    std::vector<float> vecDeltas;
+    pNode->Schedule([&](float fDelta) { vecDeltas.push_back(fDelta); }, 0.0f, "every frame");
+    Ticks(3);
+    Director::GetInstance().Tick(0.05f);
+    ASSERT_EQ(vecDeltas.size(), 4u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FLOAT_EQ(vecDeltas[i], kFrame) << "frame " << i;
+    EXPECT_FLOAT_EQ(vecDeltas[3], 0.05f);
+}
+
 TEST_F(EngineCoreTest, ScheduleMayUnscheduleItselfAndReplaceByKey)
 {
     Scene* pScene = RunScene();
