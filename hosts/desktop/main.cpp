@@ -4,6 +4,8 @@
 #include "hosts/desktop/DesktopHost.h"
 
 #ifdef PENTAVO_GAME_ENTRY
+#include "game/platform/JniEntry.h"
+#include "hosts/desktop/DesktopServices.h"
 #include "hosts/desktop/GameEntry.h"
 #endif
 #include "hosts/desktop/ShowcaseApplication.h"
@@ -42,7 +44,13 @@ int main(int argc, char** argv)
             [bShowcase]() -> std::unique_ptr<Application>
             {
 #ifdef PENTAVO_GAME_ENTRY
-                if (!bShowcase) return CreateGameApplication();
+                if (!bShowcase)
+                {
+                    // The Java side's desktop stand-in (or none), reporting watched videos to the game's entry.
+                    DesktopServices::Install(
+                        [] { Java_com_quillo_pentavo_free_MarlMarlAdSDK_videoOK(nullptr, nullptr); });
+                    return CreateGameApplication();
+                }
 #endif
                 (void)bShowcase;
                 return std::make_unique<ShowcaseApplication>();
