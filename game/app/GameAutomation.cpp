@@ -110,6 +110,55 @@ void WriteGameDump(rapidjson::Value& root, rapidjson::Document::AllocatorType& a
     }
     set("pieces", std::move(pieces));
 
+    // The puzzle's own state: where each piece's cells are (world units) and which board cells it covers, the
+    // tray layout, and the hints on show.
+    if (data.m_nGameMode == kGameModePuzzle)
+    {
+        rapidjson::Value puzzle(rapidjson::kArrayType);
+        for (const MoveBlock& piece : data.m_vecMoveBlock)
+        {
+            rapidjson::Value entry(rapidjson::kObjectType);
+            entry.AddMember("code", str(piece.first.strCode), alloc);
+            rapidjson::Value at(rapidjson::kArrayType);
+            rapidjson::Value on(rapidjson::kArrayType);
+            std::string strPicture;
+            for (const auto& vecRow : piece.second)
+                for (const tagBlockMoveData& cell : vecRow)
+                {
+                    if (!cell.IsCell())
+                        continue;
+                    if (strPicture.empty())
+                        strPicture = cell.pBlock->GetPicturePath();
+                    const Vec2 v = WorldOf(cell.pBlock);
+                    rapidjson::Value xy(rapidjson::kArrayType);
+                    xy.PushBack(Round2(v.x), alloc).PushBack(Round2(v.y), alloc);
+                    at.PushBack(xy, alloc);
+                    if (piece.first.bPlaced && cell.HasTarget())
+                    {
+                        rapidjson::Value rc(rapidjson::kArrayType);
+                        rc.PushBack(cell.nRow, alloc).PushBack(cell.nCol, alloc);
+                        on.PushBack(rc, alloc);
+                    }
+                }
+            entry.AddMember("picture", str(strPicture), alloc);
+            entry.AddMember("at", at, alloc);
+            entry.AddMember("on", on, alloc);
+            puzzle.PushBack(entry, alloc);
+        }
+        set("puzzlePieces", std::move(puzzle));
+        set("trayMargin", rapidjson::Value(data.m_nButtomMargin));
+        set("trayScale", rapidjson::Value(Round2(data.m_fButtomScale)));
+        rapidjson::Value tips(rapidjson::kArrayType);
+        for (const auto& [strCode, vecSprites] : data.m_vecTips)
+        {
+            rapidjson::Value tip(rapidjson::kObjectType);
+            tip.AddMember("code", str(strCode), alloc);
+            tip.AddMember("cells", static_cast<int>(vecSprites.size()), alloc);
+            tips.PushBack(tip, alloc);
+        }
+        set("tips", std::move(tips));
+    }
+
     rapidjson::Value dialogs(rapidjson::kArrayType);
     for (const auto& [pDialog, eKind] : UIManager::GetInstance().m_mapUI)
         dialogs.PushBack(rapidjson::Value(GetUITypeName(eKind), alloc), alloc);
@@ -140,7 +189,121 @@ AutomationResult RunDropCommand(AutomationDriver& driver, const std::vector<std:
         return AutomationResult::Fail(result.nExitStatus, result.strMessage);
     return AutomationResult::Ok();
 }
+AutomationResult RunPlaceCommand(AutomationDriver& driver, const std::vector<std::string>& vecArgs)
+{
+    int nPiece = 0, nRow = 0, nCol = 0;
+    if (vecArgs.size() != 3 || !ParseInt(vecArgs[0], nPiece) || !ParseInt(vecArgs[1], nRow) ||
+        !ParseInt(vecArgs[2], nCol))
+        return AutomationResult::Fail(2, "place needs PIECE ROW COL (three integers)");
+    const PuzzlePlaceResult result = PlacePuzzlePiece(
+        nPiece, nRow, nCol,
+        [&driver](eTouch ePhase, Vec2 v2World) {
+            const eAutomationTouch eTouchPhase = ePhase == eTouchBegan  ? eAutomationTouch::eAutomationTouchDown
+                                                 : ePhase == eTouchMoved ? eAutomationTouch::eAutomationTouchMove
+                                                                         : eAutomationTouch::eAutomationTouchUp;
+            driver.Touch(0, eTouchPhase, v2World);
+        },
+        [&driver](int nFrames) { driver.RunFrames(nFrames); });
+    if (result.nExitStatus != 0)
+        return AutomationResult::Fail(result.nExitStatus, result.strMessage);
+    return AutomationResult::Ok();
+}
+
+// A tray point at which a finger picks up nPiece and no other piece. Cell centres first, then the rest of each
+// cell's hit area: where pieces lie close together (a tray laid out assembled) the hit areas of lower pieces may
+// cover every centre of a piece, but not the part of its area that reaches past its outer cells.
+bool FindPickPoint(const DataManager& data, int nPiece, Vec2& rPoint)
+{
+    constexpr int kSteps = 4;
+    for (int nPass = 0; nPass < 2; ++nPass)
+        for (const auto& vecRow : data.m_vecMoveBlock[nPiece].second)
+            for (const tagBlockMoveData& cell : vecRow)
+            {
+                if (!cell.IsCell())
+                    continue;
+                const Vec2 v2Centre = cell.pBlock->GetPosition();
+                if (nPass == 0)
+                {
+                    if (data.FindPieceAt(v2Centre, -1) == nPiece)
+                    {
+                        rPoint = v2Centre;
+                        return true;
+                    }
+                    continue;
+                }
+                // The hit area reaches half the cell's picture size (at tray scale) beyond its drawn rectangle.
+                const Rect box = cell.pBlock->GetBoundingBox();
+                const Size szGrow = cell.pBlock->GetContentSize() * (data.m_fButtomScale * 0.5f);
+                const float fHalfW = (box.size.width * 0.5f + szGrow.width) * 0.95f;
+                const float fHalfH = (box.size.height * 0.5f + szGrow.height) * 0.95f;
+                for (int i = -kSteps; i <= kSteps; ++i)
+                    for (int j = -kSteps; j <= kSteps; ++j)
+                    {
+                        const Vec2 v(v2Centre.x + fHalfW * static_cast<float>(i) / kSteps,
+                                     v2Centre.y + fHalfH * static_cast<float>(j) / kSteps);
+                        if (data.FindPieceAt(v, -1) == nPiece)
+                        {
+                            rPoint = v;
+                            return true;
+                        }
+                    }
+            }
+    return false;
+}
 } // namespace
+
+PuzzlePlaceResult PlacePuzzlePiece(int nPiece, int nRow, int nCol, const std::function<void(eTouch, Vec2)>& fnTouch,
+                                   const std::function<void(int)>& fnFrames)
+{
+    DataManager& data = DataManager::GetInstance();
+    auto fail = [](std::string strWhy) { return PuzzlePlaceResult{2, false, std::move(strWhy)}; };
+    if (data.m_nGameMode != kGameModePuzzle || data.m_pButtomNode == nullptr || data.m_pMapNode == nullptr)
+        return fail("place: no puzzle level is running");
+    if (nPiece < 0 || nPiece >= static_cast<int>(data.m_vecMoveBlock.size()))
+        return fail("place: no piece " + std::to_string(nPiece) + " (the level has " +
+                    std::to_string(data.m_vecMoveBlock.size()) + ")");
+    if (nRow < 0 || nRow >= static_cast<int>(data.m_vecMapBlock.size()) || nCol < 0 ||
+        nCol >= static_cast<int>(data.m_vecMapBlock[nRow].size()) || !data.m_vecMapBlock[nRow][nCol].IsPlayable())
+        return fail("place: board cell (" + std::to_string(nRow) + ", " + std::to_string(nCol) + ") is not playable");
+    if (data.m_bLevelComplete || data.m_bActionRunning || data.m_nMoveIndex != -1)
+        return fail("place: the level is busy (complete, animating or a drag in progress)");
+
+    Vec2 v2Pick;
+    if (!FindPickPoint(data, nPiece, v2Pick))
+        return fail("place: piece " + std::to_string(nPiece) + " has no point that picks it alone");
+    const Vec2 v2Down = data.m_pButtomNode->ConvertToWorldSpace(v2Pick);
+    fnTouch(eTouchBegan, v2Down);
+    if (data.m_nMoveIndex != nPiece)
+    {
+        // The scene admitted another piece or none (the tutorial's filter): the finger goes up where it went
+        // down, which leaves a piece picked by mistake hanging above the tray, where it fits nowhere.
+        fnTouch(eTouchEnded, v2Down);
+        return fail("place: piece " + std::to_string(nPiece) + " cannot be picked up now");
+    }
+    fnFrames(1);
+
+    const Sprite* pFirst = nullptr;
+    for (const auto& vecRow : data.m_vecMoveBlock[nPiece].second)
+    {
+        for (const tagBlockMoveData& cell : vecRow)
+            if (cell.IsCell())
+            {
+                pFirst = cell.pBlock;
+                break;
+            }
+        if (pFirst != nullptr)
+            break;
+    }
+    const Vec2 v2Target = WorldOf(data.m_vecMapBlock[nRow][nCol].pTop);
+    const Vec2 v2Up = pFirst != nullptr ? v2Down + (v2Target - WorldOf(pFirst)) : v2Down;
+    fnTouch(eTouchMoved, v2Up);
+    fnFrames(1);
+    fnTouch(eTouchEnded, v2Up);
+    PuzzlePlaceResult result;
+    result.bAccepted = data.m_nMoveIndex == -1 && data.m_vecMoveBlock[nPiece].first.bPlaced;
+    result.strMessage = result.bAccepted ? "accepted" : "refused";
+    return result;
+}
 
 ArcadeDropResult DropArcadePiece(int nSlot, int nRow, int nCol, const std::function<void(eTouch, Vec2)>& fnTouch,
                                  const std::function<void(int)>& fnFrames)
@@ -194,4 +357,5 @@ void RegisterGameAutomation()
     AutomationHooks& hooks = AutomationHooks::GetInstance();
     hooks.AddDumpWriter("game", &WriteGameDump);
     hooks.AddCommand("drop", &RunDropCommand);
+    hooks.AddCommand("place", &RunPlaceCommand);
 }

@@ -106,8 +106,34 @@ public:
     // The same with the touch's world location; what the scenes' listeners and the automation call.
     void TouchEvent(Vec2 v2World, eTouch ePhase, int nFilter);
 
-    // --- Puzzle completion (PuzzleCompletion.cpp) --------------------------------------------------------------
+    // The piece under tray point v2Tray that a finger going down there picks up: pieces in index order, cells in
+    // grid order, the first hit wins; nFilter -1 or the one index allowed (not while it lies on the board).
+    // -1 when none. What TouchEvent's began phase uses, and what the automation asks before it puts a finger down.
+    int FindPieceAt(Vec2 v2Tray, int nFilter) const;
+
+    // --- Puzzle tray (PuzzleTray.cpp) ----------------------------------------------------------------------------
+    // Cuts the level's pieces out of the board's solution codes into the tray node, scales them to the tray and
+    // lays them out apart from each other on the slot grid (margin 3, else 2, else 1, else assembled as solved).
+    void InitButtomBlock2(Node* pButtomNode);
+    // Places one piece on free slots at least nMargin neighbour steps from every other piece; false (and nothing
+    // of the piece left on the grid) when no anchor works.
+    bool LayoutButtom(MoveBlock& piece, int nMargin);
+    // True when no slot within nDepth neighbour steps of (nColumn, nSlot) is taken by a piece of another code.
+    bool CheckLayoutRound(const std::string& strCode, int nColumn, int nSlot, int nDepth) const;
+    // Frees every slot taken by the piece of that code.
+    void ClearButtomLayoutFlag(const std::string& strCode);
+    // Moves pieces one slot at a time towards the vertical middle of the layout while each keeps a free slot to
+    // every other piece. szCell and fGapY are the tray's cell size and gap.
+    void CheckButtomCenter(Size szCell, float fGapY);
+    // Centre of slot (nColumn, nSlot) in the tray node for a tray cell of size szCell and gaps fGapX, fGapY.
+    static Vec2 GetTraySlotPosition(Size szTray, Size szCell, float fGapX, float fGapY, int nColumn, int nSlot);
+
+    // --- Puzzle completion and hints (PuzzleCompletion.cpp, HintSolver.cpp) -------------------------------------
     void LevelCompleteAction();
+    // Marks with blinking copies of its picture the solution cells of the first piece that is neither on the
+    // board nor already hinted. True when a hint was shown; then *pIndex (when not null) receives the number of
+    // placed pieces before the chosen one. False: nothing changed, *pIndex untouched.
+    bool ShowTips(int* pIndex);
 
     // --- Arcade supply (ArcadeSupply.cpp) ----------------------------------------------------------------------
     void InitButtomData();
@@ -226,6 +252,13 @@ public:
 
     // The level tools keep their regrouping here.
     std::map<int, std::vector<tagMapCt>> m_mapToolMapCt;
+
+    // The puzzle tray's slot grid: kTrayColumns columns of kTraySlots slots.
+    static constexpr int kTrayColumns = 21;
+    static constexpr int kTraySlots = 7;
+    // The margin the puzzle tray was laid out with by the last InitButtomBlock2: 3, 2 or 1 free slots between
+    // pieces, 0 when the pieces had to stay assembled as the solution.
+    int m_nButtomMargin = 0;
 
     // Tests: back to the state right after construction (the singleton lives for the whole process).
     void ResetForTests();

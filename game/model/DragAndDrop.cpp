@@ -35,6 +35,42 @@ void MoveCells(MoveGrid& grid, Vec2 v2Delta)
 }
 } // namespace
 
+int DataManager::FindPieceAt(Vec2 p, int nFilter) const
+{
+    const bool bArcade = m_nGameMode == kGameModeArcade;
+    const bool bPuzzle = m_nGameMode == kGameModePuzzle;
+    for (size_t n = 0; n < m_vecMoveBlock.size(); ++n)
+    {
+        const MoveBlock& piece = m_vecMoveBlock[n];
+        if (piece.first.bDisable || piece.second.empty())
+            continue;
+        if (nFilter != -1 && (static_cast<int>(n) != nFilter || piece.first.bPlaced))
+            continue;
+        for (const auto& vecRow : piece.second)
+        {
+            for (const tagBlockMoveData& cell : vecRow)
+            {
+                if (!cell.IsCell())
+                    continue;
+                bool bHit = false;
+                if (bArcade)
+                    bHit = p.Distance(piece.first.v2Home) < kArcadePickRadius;
+                else if (bPuzzle)
+                {
+                    // A tray cell is hit within twice its drawn width and height.
+                    const Rect box = cell.pBlock->GetBoundingBox();
+                    const Size szGrow = cell.pBlock->GetContentSize() * (m_fButtomScale * 0.5f);
+                    bHit = p.x >= box.GetMinX() - szGrow.width && p.x <= box.GetMaxX() + szGrow.width &&
+                           p.y >= box.GetMinY() - szGrow.height && p.y <= box.GetMaxY() + szGrow.height;
+                }
+                if (bHit)
+                    return static_cast<int>(n);
+            }
+        }
+    }
+    return -1;
+}
+
 void DataManager::TouchEvent(Touch* pTouch, eTouch ePhase, int nFilter)
 {
     if (pTouch == nullptr)
@@ -47,48 +83,13 @@ void DataManager::TouchEvent(Vec2 v2World, eTouch ePhase, int nFilter)
     if (m_bGameOver || m_bLevelComplete || m_bActionRunning || m_pButtomNode == nullptr)
         return;
     const Vec2 p = m_pButtomNode->ConvertToNodeSpace(v2World);
-    const bool bArcade = m_nGameMode == kGameModeArcade;
     const bool bPuzzle = m_nGameMode == kGameModePuzzle;
 
     if (ePhase == eTouchBegan)
     {
         if (m_nMoveIndex != -1)
             return;
-        int nPicked = -1;
-        for (size_t n = 0; n < m_vecMoveBlock.size() && nPicked < 0; ++n)
-        {
-            MoveBlock& piece = m_vecMoveBlock[n];
-            if (piece.first.bDisable || piece.second.empty())
-                continue;
-            if (nFilter != -1 && (static_cast<int>(n) != nFilter || piece.first.bPlaced))
-                continue;
-            for (auto& vecRow : piece.second)
-            {
-                for (tagBlockMoveData& cell : vecRow)
-                {
-                    if (!cell.IsCell())
-                        continue;
-                    bool bHit = false;
-                    if (bArcade)
-                        bHit = p.Distance(piece.first.v2Home) < kArcadePickRadius;
-                    else if (bPuzzle)
-                    {
-                        // A tray cell is hit within twice its drawn width and height.
-                        const Rect box = cell.pBlock->GetBoundingBox();
-                        const Size szGrow = cell.pBlock->GetContentSize() * (m_fButtomScale * 0.5f);
-                        bHit = p.x >= box.GetMinX() - szGrow.width && p.x <= box.GetMaxX() + szGrow.width &&
-                               p.y >= box.GetMinY() - szGrow.height && p.y <= box.GetMaxY() + szGrow.height;
-                    }
-                    if (bHit)
-                    {
-                        nPicked = static_cast<int>(n);
-                        break;
-                    }
-                }
-                if (nPicked >= 0)
-                    break;
-            }
-        }
+        const int nPicked = FindPieceAt(p, nFilter);
         if (nPicked < 0)
             return;
 
@@ -103,7 +104,16 @@ void DataManager::TouchEvent(Vec2 v2World, eTouch ePhase, int nFilter)
             ForEachCell(piece.second, [&](tagBlockMoveData& cell) {
                 if (cell.nRow >= 0 && cell.nRow < static_cast<int>(m_vecMapBlock.size()) && cell.nCol >= 0 &&
                     cell.nCol < static_cast<int>(m_vecMapBlock[cell.nRow].size()))
-                    m_vecMapBlock[cell.nRow][cell.nCol].bFilled = false;
+                {
+                    tagBlockData& board = m_vecMapBlock[cell.nRow][cell.nCol];
+                    board.bFilled = false;
+                    // The cell forgets the sprite that leaves it, so it never reports a piece that is not there.
+                    if (board.pFill == cell.pBlock)
+                    {
+                        board.pFill = nullptr;
+                        board.nColor = -1;
+                    }
+                }
             });
             piece.first.bPlaced = false;
         }
