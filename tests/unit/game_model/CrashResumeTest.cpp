@@ -167,8 +167,10 @@ TEST_F(CrashResumeTest, KilledAtRandomInstantsResumesACompletedDrop)
             EXPECT_EQ(vecPlay.front().vecBoard, previous.vecBoard) << "kill " << nKill;
             // A resumed board with no move left is a game over, which stores the score as 0 when it is detected.
             if (!(previous.bGameOver && vecPlay.front().nScore == 0))
+            {
                 EXPECT_EQ(vecPlay.front().nScore, previous.nScore)
                     << "kill " << nKill << (previous.bGameOver ? " (game over)" : "");
+            }
         }
 
         // The last state a completed drop left, and the candidate of a drop still in flight.
