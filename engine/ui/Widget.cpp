@@ -1,5 +1,7 @@
 #include "engine/ui/Widget.h"
 
+#include <cmath>
+
 #include "engine/core/Director.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/ui/UIDraw.h"
@@ -53,7 +55,11 @@ void Widget::SetHighlighted(bool bHighlighted)
 
 bool Widget::IsInsideContent(Vec2 v2World) const
 {
-    const Vec2 p = ConvertToNodeSpace(v2World);
+    // A widget squashed to nothing (a dialog button before its pop-in has scale 0) covers no point of the screen;
+    // its transform has no inverse, so converting into its space would give a meaningless point.
+    const AffineTransform world = GetNodeToWorldTransform();
+    if (std::fabs(world.a * world.d - world.b * world.c) < 1e-6f) return false;
+    const Vec2 p = world.Inverse().Apply(v2World);
     const Size sz = GetContentSize();
     return p.x >= 0.0f && p.y >= 0.0f && p.x <= sz.width && p.y <= sz.height;
 }

@@ -193,6 +193,13 @@ public:
     int GetTodayDate() const;
     int UpdateHintDay(bool bAskOnly);
 
+    // --- Pack pictures (PackPictures.cpp) ------------------------------------------------------------------------
+    // The picture of the 0-based pack nIndex: its caption picture ("btn/NOVICE_.png") when bCaption, else its list
+    // picture ("btn/NOVICE.png"). "" outside the five packs.
+    std::string GetLevelPackName(int nIndex, bool bCaption) const;
+    // The title picture of the current pack m_nPack ("img/NOVICE.png"); "" outside the five packs.
+    std::string GetLevelTitle() const;
+
     // --- Scene factories -----------------------------------------------------------------------------------------
     // The arcade tutorial ends its step by replacing the running scene with a new arcade scene. The arcade scene
     // module installs its creation function here, so the data model does not depend on the scenes.

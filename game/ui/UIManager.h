@@ -1,12 +1,24 @@
 #pragma once
 // The registry of the dialogs open over the running scene, and the dispatcher of their buttons.
 //
-// This file holds the registry side that scene switching needs; showing, hiding, the shared mask, the slides and
-// the button dispatch join it with the dialogs.
+// Dialogs are created only through ShowUI, which adds them to a parent, dims everything behind them with one
+// shared half-transparent mask, slides them in from the right (out to the left on hiding) and remembers them
+// until they are hidden or the scene is switched. While a slide runs, every show and hide request is dropped,
+// not queued: that is what makes a second back-key press within the slide-in leave the pause dialog open.
+//
+// BtnClick turns a dialog's button kind into the game action. BtnAnimation pops a dialog's buttons in one after
+// the other; PlayParticle throws the three ribbon bursts over a success dialog.
+//
+// Main thread only.
+
+#include "engine/core/Math.h"
 
 #include <functional>
 #include <map>
+#include <memory>
+#include <vector>
 
+class LayerColor;
 class Node;
 
 // Dialog kinds.
@@ -48,7 +60,28 @@ const char* GetUITypeName(eUIType eKind);
 class UIManager
 {
 public:
+    static constexpr int kNativeAdTag = 9999;
+    static constexpr int kDialogZOrder = 100;
+
     static UIManager& GetInstance();
+
+    // Creates a dialog of the kind and shows it as a child of pParent, sliding in from the right when bAnimate.
+    // Dropped while a slide runs; kinds without a dialog do nothing.
+    void ShowUI(Node* pParent, eUIType eType, bool bAnimate);
+    // Closes a registered dialog, sliding out to the left when bAnimate. Unregistered nodes are ignored.
+    void HideUI(Node* pDialog, bool bAnimate);
+    // Closes the first open dialog of the kind (registry order).
+    void HideUI(eUIType eType, bool bAnimate);
+    // Carries out a dialog's button; a dialog that is not registered does nothing at all.
+    void BtnClick(Node* pDlg, eBtnType eType);
+    // The staggered pop-in of a dialog's buttons: button i starts 0.1 + 0.3 i s after the call and settles 0.6 s
+    // later; fnDone runs once, when the last button of this list has settled. Every call counts its own buttons,
+    // so a second pop-in started meanwhile never makes the first one's callback run early (or not at all). An
+    // empty list never calls back.
+    void BtnAnimation(std::vector<Node*> vecButtons, std::function<void()> fnDone);
+    void BtnAnimation(std::vector<Node*> vecButtons);
+    // The three ribbon bursts, above the dialogs of pParent.
+    void PlayParticle(Node* pParent);
 
     // True when a dialog of the kind is open.
     bool GetUI(eUIType eKind) const;
@@ -69,13 +102,50 @@ public:
             m_pfnCallBack = nullptr;
     }
 
-    // The open dialogs; keys ordered as pointers, never owning.
+    // The receiver of codes 8 and 13, if one is registered.
+    void CallBack(int nCode);
+
+    // Where the shared mask is now (null when it dims nothing).
+    Node* GetMaskParent() const;
+
+    // Fields, in declaration order. The screen positions follow the visible size g_szScreen.
+    Color4B m_c4Mask{0, 0, 0, 128};
+    // Buttons of all pop-ins still running.
+    int m_nBtnAnimCt = 0;
+    Vec2 m_v2ShowFrom;
+    Vec2 m_v2ShowAt;
+    Vec2 m_v2HideTo;
+    float m_fMoveTime = 0.3f;
+    // The one mask shared by every dialog; owned by its parent while it dims something, else by m_pMaskOwned.
+    LayerColor* m_pMaskLayer = nullptr;
+    int m_nZOrder = kDialogZOrder;
+    // The open dialogs; keys ordered as pointers, never owning. A dialog destroyed without HideUI (its parent
+    // went) leaves the map as it is destroyed.
     std::map<Node*, eUIType> m_mapUI;
     // A slide is running: showing and hiding do nothing meanwhile.
     bool m_bMoving = false;
     Node* m_pCallBackTarget = nullptr;
     std::function<void(int)> m_pfnCallBack;
 
+    // Tests: forget everything (dialogs, receiver, mask) and take the screen size afresh.
+    void ResetForTests();
+
 private:
-    UIManager() = default;
+    class MaskLayer;
+    class RegistrySentinel;
+
+    UIManager();
+    ~UIManager();
+    UIManager(const UIManager&) = delete;
+    UIManager& operator=(const UIManager&) = delete;
+
+    // Takes the positions from g_szScreen when it changed since the last time.
+    void UpdateScreenPositions();
+    void AttachMask(Node* pParent);
+    void DetachMask();
+    // Removes the dialog from the tree and the registry at once.
+    void CloseNow(Node* pDialog, eUIType eType);
+
+    Size m_szScreen;
+    std::unique_ptr<Node> m_pMaskOwned;
 };

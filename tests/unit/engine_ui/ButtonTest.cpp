@@ -103,6 +103,23 @@ TEST_F(ButtonTest, TouchBeginningElsewhereIsIgnored)
     EXPECT_TRUE(m_mapEvents[pButton].empty());
 }
 
+TEST_F(ButtonTest, AButtonScaledToNothingCannotBePressed)
+{
+    // Dialog buttons wait at scale 0 for their pop-in; no point of the screen may press them meanwhile.
+    Button* pButton = AddButton();
+    pButton->SetScale(0.0f);
+    for (Vec2 v2 : {Vec2(10, 10), Vec2(60, 30), kInside})
+    {
+        Down(v2);
+        Up(v2);
+    }
+    EXPECT_TRUE(m_mapEvents[pButton].empty());
+    pButton->SetScale(1.0f);
+    Down(kInside);
+    Up(kInside);
+    EXPECT_EQ(Names(m_mapEvents[pButton]), "began ended");
+}
+
 TEST_F(ButtonTest, PressedLookFollowsTheFinger)
 {
     Button* pButton = AddButton();

@@ -1,0 +1,158 @@
+#include "game/app/AppDelegate.h"
+
+#include "engine/audio/AudioPlayer.h"
+#include "engine/core/Director.h"
+#include "engine/core/Log.h"
+#include "engine/store/FileUtils.h"
+#include "game/app/GameAutomation.h"
+#include "game/app/LaunchTimes.h"
+#include "game/app/ScreenMetrics.h"
+#include "game/app/ShellAutomation.h"
+#include "game/audio/AudioManager.h"
+#include "game/model/DataManager.h"
+#include "game/platform/MarlAdSDK.h"
+#include "game/scenes/GamePlaySingle.h"
+#include "game/scenes/Loading.h"
+#include "game/scenes/PuzzleSceneAutomation.h"
+#include "hosts/desktop/GameEntry.h"
+
+#include <chrono>
+
+
+namespace
+{
+constexpr const char* kTag = "main";
+constexpr const char* kSearchPath = "res";
+
+bool s_bLaunched = false;
+
+// The Java side's application object (the desktop host keeps its own).
+std::unique_ptr<Application>& CreatedApplication()
+{
+    static std::unique_ptr<Application> s_pApplication;
+    return s_pApplication;
+}
+} // namespace
+
+AppDelegate::AppDelegate() = default;
+
+AppDelegate::~AppDelegate()
+{
+    AudioPlayer::GetInstance().Shutdown();
+}
+
+void AppDelegate::InitGLContextAttrs()
+{
+    GLContextAttrs attrs;
+    attrs.red = 8;
+    attrs.green = 8;
+    attrs.blue = 8;
+    attrs.alpha = 8;
+    attrs.depth = 24;
+    attrs.stencil = 8;
+    SetGLContextAttrs(attrs);
+}
+
+void AppDelegate::ResetLaunchedForTests()
+{
+    s_bLaunched = false;
+}
+
+void AppDelegate::Step(const char* szName, const std::function<void()>& fnStep)
+{
+    const auto tStart = std::chrono::steady_clock::now();
+    fnStep();
+    m_vecLaunchSteps.emplace_back(szName);
+    m_vecLaunchStepMs.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - tStart).count());
+}
+
+bool AppDelegate::ApplicationDidFinishLaunching()
+{
+    if (s_bLaunched)
+    {
+        LOG_WARN(kTag, "the application has already launched in this process; nothing to do");
+        return true;
+    }
+    s_bLaunched = true;
+    LaunchTimes::GetInstance().MarkLaunchBegin();
+    m_vecLaunchSteps.clear();
+    m_vecLaunchStepMs.clear();
+    Director& director = Director::GetInstance();
+
+    Step("adverts",
+         []
+         {
+             MarlAdSDK::on_ShowFullScreen();
+             MarlAdSDK::showBanner();
+         });
+    // The hosts (desktop, and the Java side's platform layer) create the drawing view and its context before they
+    // report the launch, so there is nothing left to create here.
+    Step("view", [] {});
+    Step("interval", [&director] { director.SetAnimationInterval(kFrameInterval); });
+    Step("metrics", [] { InitView(); });
+    Step("search path",
+         [] { FileUtils::GetInstance().AddSearchPath(kSearchPath); }); // appended after the defaults, once
+    Step("audio", [] { AudioManager::GetInstance().InitAudio(); });
+    Step("levels",
+         []
+         {
+             DataManager& data = DataManager::GetInstance();
+             data.InitLevelData();
+             // The data model builds arcade scenes (the end of the arcade tutorial) without knowing the scenes.
+             data.m_fnCreateArcadeScene = []() -> std::unique_ptr<Scene> { return GamePlaySingle::Create(); };
+         });
+    Step("launch count", [] { DataManager::GetInstance().UpdateStartCt(); });
+    // The script of a headless run is read right after the launch; its commands must exist by then.
+    RegisterGameAutomation();
+    RegisterShellAutomation();
+    RegisterPuzzleSceneAutomation();
+    Step("loading scene",
+         [&director]
+         {
+             std::unique_ptr<Loading> pLoading = Loading::Create();
+             if (!pLoading)
+             {
+                 LOG_ERROR(kTag, "the loading scene could not be built");
+                 return;
+             }
+             director.RunWithScene(std::move(pLoading));
+         });
+    return director.GetRunningScene() != nullptr;
+}
+
+void AppDelegate::ApplicationDidEnterBackground()
+{
+    Director::GetInstance().StopAnimation();
+    AudioPlayer::GetInstance().PauseAll();
+}
+
+void AppDelegate::ApplicationWillEnterForeground()
+{
+    Director::GetInstance().StartAnimation();
+    AudioPlayer::GetInstance().ResumeAll();
+}
+
+std::unique_ptr<Application> CreateGameApplication()
+{
+    return std::make_unique<AppDelegate>();
+}
+
+extern "C" JNIEXPORT void JNICALL Java_com_quillo_pentavo_free_MarlMainActivity_nativeCreateApplication(JNIEnv*,
+                                                                                                     jclass)
+{
+    LOG_DEBUG(kTag, "Java_com_quillo_pentavo_free_MarlMainActivity_nativeCreateApplication");
+    std::unique_ptr<Application>& pApplication = CreatedApplication();
+    pApplication.reset(); // one application at a time: the old one goes before the new one becomes current
+    pApplication = std::make_unique<AppDelegate>();
+}
+
+Application* GetCreatedApplication()
+{
+    return CreatedApplication().get();
+}
+
+void ReleaseCreatedApplication()
+{
+    CreatedApplication().reset();
+}

@@ -1,0 +1,49 @@
+#pragma once
+// Wall-clock marks of one launch, for the start-up benchmark: process start (as close as static initialisation
+// gets), the launch handed to the application, the loading scene built, the first and the last preload delivered, the end of the loading scene's fixed wait, and the main menu's first frame.
+// Nothing in the game depends on them; they only feed the dump and the benchmark's report.
+
+#include <chrono>
+
+class LaunchTimes
+{
+public:
+    using Clock = std::chrono::steady_clock;
+
+    static LaunchTimes& GetInstance();
+
+    void MarkLaunchBegin() { Mark(m_tLaunchBegin); }
+    void MarkLoadingBuilt() { Mark(m_tLoadingBuilt); }
+    void MarkFirstPreload() { Mark(m_tFirstPreload); }
+    void MarkPreloadDone() { Mark(m_tPreloadDone); }
+    void MarkWaitOver() { Mark(m_tWaitOver); }
+    void MarkMenuFrame() { Mark(m_tMenuFrame); }
+
+    // Milliseconds from the process start to each mark; negative while the mark has not been reached.
+    double LaunchBeginMs() const { return Since(m_tLaunchBegin); }
+    double LoadingBuiltMs() const { return Since(m_tLoadingBuilt); }
+    double FirstPreloadMs() const { return Since(m_tFirstPreload); }
+    double PreloadDoneMs() const { return Since(m_tPreloadDone); }
+    double WaitOverMs() const { return Since(m_tWaitOver); }
+    double MenuFrameMs() const { return Since(m_tMenuFrame); }
+
+    Clock::time_point GetStart() const { return m_tStart; }
+
+private:
+    LaunchTimes();
+    // Only the first time counts: later menus are not the launch's.
+    static void Mark(Clock::time_point& t)
+    {
+        if (t == Clock::time_point())
+            t = Clock::now();
+    }
+    double Since(Clock::time_point t) const;
+
+    Clock::time_point m_tStart;
+    Clock::time_point m_tLaunchBegin;
+    Clock::time_point m_tLoadingBuilt;
+    Clock::time_point m_tFirstPreload;
+    Clock::time_point m_tPreloadDone;
+    Clock::time_point m_tWaitOver;
+    Clock::time_point m_tMenuFrame;
+};

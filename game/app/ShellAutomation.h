@@ -1,0 +1,32 @@
+#pragma once
+// The shell's part of the desktop host's automation: dump fields of the loading scene, the dialog manager and
+// the launch ("loading", "ui", "launch"), and the script command `startup_bench`, which prints the start-up
+// benchmark: process start to the main menu's first frame, without the loading scene's fixed wait, against
+// reading, unscrambling and decoding the same pictures on one thread in the same run.
+
+#include <string>
+
+struct StartupBenchFigures
+{
+    int nFiles = 0;
+    int nFailed = 0;
+    double fMenuFrameMs = -1.0;  // process start to the menu's first frame
+    double fWaitMs = -1.0;       // the last preload delivered to the end of the fixed wait
+    double fStartupMs = -1.0;    // fMenuFrameMs - fWaitMs
+    double fSingleThreadMs = 0.0; // the same files read + unscrambled + decoded one after the other
+    double fRatio = 0.0;         // fStartupMs / fSingleThreadMs
+    // Where the start-up went: before the application heard of the launch (the host's window and context), the
+    // launch steps, and the loading phase (the scene built to the last preload delivered: the loader thread's
+    // reading, unscrambling and decoding plus the textures made on the main thread).
+    double fHostMs = -1.0;
+    double fLaunchMs = -1.0;
+    double fLoadingPhaseMs = -1.0;
+    double fLoadingRatio = 0.0; // fLoadingPhaseMs / fSingleThreadMs
+};
+
+// Times the single-thread pass now and combines it with the launch's marks.
+StartupBenchFigures RunStartupBench();
+std::string FormatStartupBench(const StartupBenchFigures& figures);
+
+// Registers the dump writer and the command (idempotent).
+void RegisterShellAutomation();

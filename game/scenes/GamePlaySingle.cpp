@@ -1,0 +1,282 @@
+#include "game/scenes/GamePlaySingle.h"
+
+#include "engine/action/Actions.h"
+#include "engine/core/Director.h"
+#include "engine/core/Event.h"
+#include "engine/core/EventDispatcher.h"
+#include "engine/core/Log.h"
+#include "engine/core/Sprite.h"
+#include "engine/platform/LaunchOptions.h"
+#include "engine/ui/BitmapLabel.h"
+#include "engine/ui/LayoutLoader.h"
+#include "game/app/ScreenMetrics.h"
+#include "game/audio/AudioManager.h"
+#include "game/model/DataManager.h"
+#include "game/model/Relive.h"
+#include "game/platform/MarlAdSDK.h"
+#include "game/ui/TutorialDlg.h"
+#include "game/ui/UIManager.h"
+
+#include <initializer_list>
+#include <string>
+
+namespace
+{
+constexpr const char* kTag = "arcade";
+constexpr const char* kLayout = "res/csb/game_arcade.csb";
+constexpr int kTutorialZOrder = 100;
+constexpr float kScoreBumpScale = 1.2f;
+constexpr float kScoreBumpSeconds = 0.3f;
+constexpr float kReliveDelaySeconds = 0.3f;
+constexpr const char* kRetryKey = "game_end_retry";
+// Drawing orders of the piece cells: resting on the board, and flying off (as the line removal launches them).
+constexpr int kZBoardCell = 4;
+constexpr int kZFlyingCell = 20;
+constexpr int kColours = 10;
+
+// A node of the layout by its path of names, each found among the previous node's children first and then below
+// them; null with one log line when a name is missing.
+Node* FindPath(Node* pRoot, std::initializer_list<const char*> lstNames)
+{
+    Node* pNode = pRoot;
+    for (const char* szName : lstNames)
+    {
+        Node* pNext = pNode->GetChildByName(szName);
+        if (pNext == nullptr) pNext = pNode->FindChildRecursive(szName);
+        if (pNext == nullptr)
+        {
+            LOG_WARN(kTag, "%s: no node '%s'", kLayout, szName);
+            return nullptr;
+        }
+        pNode = pNext;
+    }
+    return pNode;
+}
+} // namespace
+
+std::unique_ptr<GamePlaySingle> GamePlaySingle::Create()
+{
+    auto pScene = std::make_unique<GamePlaySingle>();
+    if (!pScene->Init()) return nullptr;
+    return pScene;
+}
+
+GamePlaySingle::~GamePlaySingle()
+{
+    // The registrations end with the scene, so no code is ever delivered to a scene that is gone. The board and
+    // tray records point into this scene too; when no newer play scene has taken over the data model, they are
+    // forgotten with it.
+    UIManager& ui = UIManager::GetInstance();
+    if (ui.m_pCallBackTarget == this) ui.setCallBackFunc<GamePlaySingle>(nullptr, nullptr);
+    DataManager& data = DataManager::GetInstance();
+    if (data.m_pCallBackTarget == this) data.InitSceneData();
+}
+
+bool GamePlaySingle::Init()
+{
+    if (!KeyboardBase::Init()) return false;
+
+    DataManager& data = DataManager::GetInstance();
+    // This scene only ever plays the arcade mode, whoever opened it.
+    data.m_nGameMode = kGameModeArcade;
+    data.InitSceneData();
+    UIManager::GetInstance().setCallBackFunc(this, &GamePlaySingle::CallBackUI);
+    data.setCallBackFunc(this, &GamePlaySingle::CallBackEvent);
+    m_bReliveOffer = LaunchOptions::GetInstance().bReliveOffer;
+
+    // The overlay must exist before the tray is built: the tutorial step opens its windows while the tray is set up.
+    m_bShowTutorial = data.GetTutorialState();
+    data.m_bTutorial = m_bShowTutorial;
+    if (m_bShowTutorial)
+    {
+        if (std::unique_ptr<TutorialDlg> pOverlay = TutorialDlg::createLayer())
+        {
+            TutorialDlg* pAdded = AddChild(std::move(pOverlay), kTutorialZOrder, std::string("clip"));
+            pAdded->SetPosition(Vec2(0.0f, 0.0f));
+        }
+    }
+
+    MarlAdSDK::runGameStart(0);
+    MarlAdSDK::setLevel();
+    data.SetPlayArcadeCount();
+
+    std::unique_ptr<Node> pLayout = LayoutLoader::Load(kLayout);
+    if (!pLayout) pLayout = Node::Create(); // the loader has named the file; the scene stays usable (back key, pause)
+    Node* pRoot = AddChild(std::move(pLayout));
+    pRoot->SetContentSize(g_szScreen);
+    LayoutLoader::ApplyLayout(pRoot, g_szScreen);
+
+    if (auto* pPause = dynamic_cast<Widget*>(FindPath(pRoot, {"title", "btn_pause"})))
+        pPause->AddTouchEventListener([this](Widget* pSender, eTouchEventType eType) { touchEvent(pSender, eType); });
+
+    data.InitMapData();
+    data.InitButtomData();
+    data.InitMapBlock(FindPath(pRoot, {"game_block"}));
+    data.InitButtomBlock(FindPath(pRoot, {"buttom_block"}));
+    data.DisableMove();
+    GroupCellsByColour();
+
+    m_pCurScore = dynamic_cast<BitmapLabel*>(FindPath(pRoot, {"title", "cur_score"}));
+    m_pHighScore = dynamic_cast<BitmapLabel*>(FindPath(pRoot, {"title", "high_score"}));
+    if (m_pCurScore != nullptr) m_pCurScore->SetString(std::to_string(data.m_nScore));
+    if (m_pHighScore != nullptr) m_pHighScore->SetString(std::to_string(data.m_nHighScore));
+
+    std::unique_ptr<EventListenerTouchOneByOne> pListener = EventListenerTouchOneByOne::Create();
+    pListener->onTouchBegan = [this](Touch* pTouch, Event* pEvent) { return onTouchBegan(pTouch, pEvent); };
+    pListener->onTouchMoved = [this](Touch* pTouch, Event* pEvent) { onTouchMoved(pTouch, pEvent); };
+    pListener->onTouchEnded = [this](Touch* pTouch, Event* pEvent) { onTouchEnded(pTouch, pEvent); };
+    pListener->onTouchCancelled = [this](Touch* pTouch, Event* pEvent) { onTouchCancelled(pTouch, pEvent); };
+    pListener->SetSwallowTouches(false);
+    Director::GetInstance().GetEventDispatcher().AddListenerWithSceneGraphPriority(std::move(pListener), this);
+    return true;
+}
+
+void GamePlaySingle::OnEnter()
+{
+    KeyboardBase::OnEnter();
+    AudioManager::GetInstance().PlayMusic(eSceneArcade);
+}
+
+bool GamePlaySingle::IsInputBlocked() const
+{
+    const DataManager& data = DataManager::GetInstance();
+    return data.m_bActionRunning || data.m_bLevelComplete || data.m_bGameOver || m_bShowTutorial;
+}
+
+void GamePlaySingle::onKeyReleased(int nKeyCode, Event* /*pEvent*/)
+{
+    if (nKeyCode != kKeyBack || IsInputBlocked()) return;
+    AudioManager::GetInstance().PlaySound(eAudioButton, false);
+    UIManager& ui = UIManager::GetInstance();
+    // A press during the pause dialog's slide-in finds it open and asks to close it; the UI manager drops that
+    // request while the slide runs, so the dialog stays open.
+    if (ui.GetUI(eUIPause))
+        ui.HideUI(eUIPause, true);
+    else
+        ui.ShowUI(this, eUIPause, true);
+}
+
+bool GamePlaySingle::onTouchBegan(Touch* pTouch, Event* /*pEvent*/)
+{
+    if (pTouch->GetId() > 0) return false;
+    DataManager::GetInstance().TouchEvent(pTouch, eTouchBegan, -1);
+    return true;
+}
+
+void GamePlaySingle::onTouchMoved(Touch* pTouch, Event* /*pEvent*/)
+{
+    DataManager::GetInstance().TouchEvent(pTouch, eTouchMoved, -1);
+}
+
+void GamePlaySingle::onTouchEnded(Touch* pTouch, Event* /*pEvent*/)
+{
+    DataManager::GetInstance().TouchEvent(pTouch, eTouchEnded, -1);
+    GroupCellsByColour();
+}
+
+void GamePlaySingle::GroupCellsByColour()
+{
+    // The renderer draws consecutive pictures of one texture in one call. Piece cells of ten colours in the order
+    // they were placed break that up into one call per cell; ordered by colour they take at most ten. Cells of a
+    // board never overlap one another, and flying cells may cross in any order, so only the calls change.
+    DataManager& data = DataManager::GetInstance();
+    Node* pBoard = data.m_pMapNode;
+    Node* pTray = data.m_pButtomNode;
+    if (pBoard == nullptr) return;
+    for (auto& vecRow : data.m_vecMapBlock)
+    {
+        for (tagBlockData& cell : vecRow)
+        {
+            Sprite* pFill = cell.pFill;
+            if (pFill == nullptr || cell.nColor < 0 || cell.nColor >= kColours) continue;
+            // A dropped cell stays where the drag left it, in the tray node; it rests on the board from now on.
+            if (pFill->GetParent() == pTray && pTray != nullptr)
+            {
+                const Vec2 v2World = pTray->ConvertToWorldSpace(pFill->GetPosition());
+                std::unique_ptr<Node> pOwned = pFill->DetachFromParent();
+                pBoard->AddChild(std::move(pOwned));
+                pFill->SetPosition(pBoard->ConvertToNodeSpace(v2World));
+            }
+            if (pFill->GetParent() == pBoard) pFill->SetLocalZOrder(kZBoardCell + cell.nColor);
+        }
+    }
+    Node* pSky = pTray != nullptr ? pTray->GetParent() : nullptr;
+    if (pSky == nullptr) return;
+    for (Node* pChild : std::vector<Node*>(pSky->GetChildren()))
+    {
+        if (pChild->GetLocalZOrder() < kZFlyingCell || pChild->GetLocalZOrder() >= kZFlyingCell + kColours) continue;
+        auto* pSprite = dynamic_cast<Sprite*>(pChild);
+        if (pSprite == nullptr) continue;
+        for (int i = 0; i < kColours; ++i)
+            if (pSprite->GetPicturePath() == data.m_strArcadeBlockImg[i]) pSprite->SetLocalZOrder(kZFlyingCell + i);
+    }
+}
+
+void GamePlaySingle::onTouchCancelled(Touch* /*pTouch*/, Event* /*pEvent*/) {}
+
+void GamePlaySingle::touchEvent(Widget* pSender, eTouchEventType eType)
+{
+    if (eType != eTouchEventTypeEnded || pSender == nullptr) return;
+    AudioManager::GetInstance().PlaySound(eAudioButton, false);
+    // Pausing during a sweep or after game over would cover the result dialog's arrival: the UI manager drops a
+    // show request while the pause dialog slides, and the game would be left without its result.
+    if (pSender->GetName() == "btn_pause" && !IsInputBlocked()) UIManager::GetInstance().ShowUI(this, eUIPause, true);
+}
+
+void GamePlaySingle::CallBackEvent(int nCode)
+{
+    DataManager& data = DataManager::GetInstance();
+    if (nCode == kEventScoreChanged)
+    {
+        if (m_pCurScore == nullptr) return;
+        const std::string strScore = std::to_string(data.m_nScore);
+        BitmapLabel* pLabel = m_pCurScore;
+        // A second change within the bump restarts it with the newer score.
+        pLabel->StopAllActions();
+        pLabel->RunAction(Sequence::Make(ScaleTo::Create(kScoreBumpSeconds, kScoreBumpScale),
+                                         CallFunc::Create([pLabel, strScore]() { pLabel->SetString(strScore); }),
+                                         ScaleTo::Create(kScoreBumpSeconds, 1.0f)));
+        return;
+    }
+    if (nCode != kEventSweepDone) return;
+    if (!data.m_bGameOver)
+    {
+        // The board has its colours back after a relive: the offer is over.
+        UIManager::GetInstance().HideUI(eUIGameOver, true);
+        return;
+    }
+    ShowGameEnd();
+}
+
+void GamePlaySingle::ShowGameEnd()
+{
+    UIManager& ui = UIManager::GetInstance();
+    DataManager& data = DataManager::GetInstance();
+    if (!data.m_bGameOver || ui.GetUI(eUISettle)) return;
+    if (ui.m_bMoving || ui.GetUI(eUIGameOver))
+    {
+        // A slide would drop the request (the relive offer may still be sliding out); ask again once it is over.
+        ScheduleOnce([this](float) { ShowGameEnd(); }, kDialogRetrySeconds, kRetryKey);
+        return;
+    }
+    if (m_bReliveOffer && data.GetReliveState())
+    {
+        data.SetReliveState(false);
+        ui.ShowUI(this, eUIGameOver, true);
+        return;
+    }
+    MarlAdSDK::setUmeng(0, 1);
+    ui.ShowUI(this, eUISettle, true);
+}
+
+void GamePlaySingle::CallBackUI(int nCode)
+{
+    MarlAdSDK::on_HideNAtiveAd();
+    if (nCode != eBtnRelive) return;
+    RunAction(Sequence::Make(DelayTime::Create(kReliveDelaySeconds), CallFunc::Create(
+                                                                         [this]()
+                                                                         {
+                                                                             ReliveGame(DataManager::GetInstance());
+                                                                             GroupCellsByColour();
+                                                                         })));
+}

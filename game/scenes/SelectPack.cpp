@@ -1,0 +1,172 @@
+#include "game/scenes/SelectPack.h"
+
+#include "engine/core/Event.h"
+#include "engine/core/Log.h"
+#include "engine/core/Sprite.h"
+#include "engine/ui/BitmapLabel.h"
+#include "engine/ui/LayoutLoader.h"
+#include "engine/ui/ProgressBar.h"
+#include "engine/ui/ScrollView.h"
+#include "game/app/ScreenMetrics.h"
+#include "game/app/SwitchScene.h"
+#include "game/audio/AudioManager.h"
+#include "game/model/DataManager.h"
+#include "game/scenes/HelloWorld.h"
+#include "game/scenes/PuzzleSceneAutomation.h"
+#include "game/scenes/SelectLevel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace
+{
+constexpr const char* kTag = "packs";
+constexpr const char* kLayout = "res/csb/pack.csb";
+constexpr const char* kEntryLayout = "res/csb/pack_btn.csb";
+// Space above, between and below the pack entries.
+constexpr float kEntryGap = 20.0f;
+
+// A child of pParent by name, directly or further down; null with one log line naming the layout.
+Node* FindIn(Node* pParent, const char* szName, const char* szLayout)
+{
+    if (pParent == nullptr) return nullptr;
+    Node* pNode = pParent->GetChildByName(szName);
+    if (pNode == nullptr) pNode = pParent->FindChildRecursive(szName);
+    if (pNode == nullptr) LOG_WARN(kTag, "%s: no node '%s'", szLayout, szName);
+    return pNode;
+}
+
+float WorldY(const Node* pNode)
+{
+    const Node* pParent = pNode->GetParent();
+    return pParent != nullptr ? pParent->ConvertToWorldSpace(pNode->GetPosition()).y : pNode->GetPositionY();
+}
+} // namespace
+
+std::unique_ptr<SelectPack> SelectPack::Create()
+{
+    auto pScene = std::make_unique<SelectPack>();
+    if (!pScene->Init()) return nullptr;
+    return pScene;
+}
+
+bool SelectPack::Init()
+{
+    if (!KeyboardBase::Init()) return false;
+    RegisterPuzzleSceneAutomation();
+
+    std::unique_ptr<Node> pLayout = LayoutLoader::Load(kLayout);
+    if (!pLayout) pLayout = Node::Create(); // the loader has named the file; the back key still leads out
+    m_pRootNode = AddChild(std::move(pLayout));
+    LayoutLoader::ApplyLayout(m_pRootNode, g_szScreen);
+
+    if (auto* pBack = dynamic_cast<Widget*>(FindIn(m_pRootNode, "btn_back", kLayout)))
+        pBack->AddTouchEventListener([this](Widget* pSender, eTouchEventType eType) { touchEvent(pSender, eType); });
+
+    DataManager& data = DataManager::GetInstance();
+    if (auto* pStars = dynamic_cast<BitmapLabel*>(FindIn(FindIn(m_pRootNode, "stars", kLayout), "text", kLayout)))
+        pStars->SetString(std::to_string(data.GetUnlockLevelsTotal()));
+
+    AddLevels(m_pRootNode);
+    return true;
+}
+
+void SelectPack::AddLevels(Node* pRoot)
+{
+    auto* pList = dynamic_cast<ScrollView*>(FindIn(pRoot, "sv", kLayout));
+    if (pList == nullptr) return;
+    const Size szView = pList->GetContentSize();
+    // The list is laid out for the design width; a wider screen keeps it centred.
+    pList->SetPositionX(pList->GetPositionX() + 0.5f * (g_szScreen.width - g_szDesign.width));
+    pList->SetDirection(eScrollDirectionVertical);
+    // Five packs always fit: the list does not move under the finger.
+    pList->SetTouchEnabled(false);
+    pList->SetBounceEnabled(false);
+    pList->SetScrollBarEnabled(false);
+
+    // One entry loaded only to measure its button.
+    float fEntryH = 0.0f;
+    if (std::unique_ptr<Node> pProbe = LayoutLoader::Load(kEntryLayout))
+        if (Node* pButton = FindIn(pProbe.get(), "btn_pack", kEntryLayout))
+            fEntryH = pButton->GetContentSize().height * pButton->GetScaleY();
+
+    DataManager& data = DataManager::GetInstance();
+    const int nPacks = static_cast<int>(data.m_vecLevelCt.size());
+    const float fWanted = static_cast<float>(nPacks + 1) * kEntryGap + static_cast<float>(nPacks) * fEntryH;
+    pList->SetInnerContainerSize(Size(szView.width, std::max(szView.height, fWanted)));
+    const Size szInner = pList->GetInnerContainerSize();
+    Node* pInner = pList->GetInnerContainer();
+
+    Vec2 v2Place(szInner.width * 0.5f, szInner.height - kEntryGap - 0.5f * fEntryH);
+    for (int i = 0; i < nPacks; ++i)
+    {
+        const int nPack = i + 1;
+        std::unique_ptr<Node> pEntry = LayoutLoader::Load(kEntryLayout);
+        if (!pEntry) pEntry = Node::Create();
+        pEntry->SetPosition(v2Place);
+        // Named after its pack, so that a script or a test can address it ("pack_2/btn_pack").
+        pEntry->SetName("pack_" + std::to_string(nPack));
+        Node* pAdded = pInner->AddChild(std::move(pEntry));
+        v2Place.y -= fEntryH + kEntryGap;
+
+        auto* pButton = dynamic_cast<Widget*>(FindIn(pAdded, "btn_pack", kEntryLayout));
+        if (pButton == nullptr) continue;
+        pButton->AddTouchEventListener([this](Widget* pSender, eTouchEventType eType) { touchEvent(pSender, eType); });
+        pButton->SetSwallowTouches(false);
+
+        data.m_nPack = nPack;
+        const int nSolved = data.GetUnlockLevel_2(-1) - 1;
+        const int nTotal = data.m_vecLevelCt[static_cast<size_t>(i)];
+        if (auto* pCount = dynamic_cast<BitmapLabel*>(FindIn(pButton, "level_ct", kEntryLayout)))
+            pCount->SetString(std::to_string(nSolved) + "/" + std::to_string(nTotal));
+        if (auto* pBar = dynamic_cast<ProgressBar*>(FindIn(pButton, "loading_bar", kEntryLayout)))
+            // A pack without levels shows an empty bar rather than a division by zero.
+            pBar->SetPercent(nTotal > 0 ? static_cast<float>(nSolved) / static_cast<float>(nTotal) * 100.0f : 0.0f);
+        if (auto* pTitle = dynamic_cast<Sprite*>(FindIn(pButton, "img_title", kEntryLayout)))
+        {
+            const std::string strPicture = data.GetLevelPackName(i, false);
+            if (!strPicture.empty()) pTitle->SetTexture(strPicture);
+        }
+        if (auto* pPieces = dynamic_cast<BitmapLabel*>(FindIn(pButton, "block_ct", kEntryLayout)))
+        {
+            const std::pair<int, int> range = data.GetPackBlockCt(nPack);
+            pPieces->SetString(std::to_string(range.first) + "-" + std::to_string(range.second));
+        }
+        m_mapPackBtn[pButton] = nPack;
+    }
+
+    if (szInner.height > szView.height) pList->JumpToPercentVertical(0.0f);
+}
+
+void SelectPack::touchEvent(Widget* pSender, eTouchEventType eType)
+{
+    if (pSender == nullptr) return;
+    if (eType == eTouchEventTypeBegan)
+    {
+        m_fTouchY = WorldY(pSender);
+        return;
+    }
+    if (eType != eTouchEventTypeEnded) return;
+    if (std::fabs(WorldY(pSender) - m_fTouchY) > m_fClickDist) return;
+    AudioManager::GetInstance().PlaySound(eAudioButton, false);
+    const std::string& strName = pSender->GetName();
+    if (strName == "btn_back")
+    {
+        SwitchScene(HelloWorld::Create());
+    }
+    else if (strName == "btn_pack")
+    {
+        const auto it = m_mapPackBtn.find(pSender);
+        if (it == m_mapPackBtn.end()) return;
+        DataManager::GetInstance().m_nPack = it->second;
+        SwitchScene(SelectLevel::Create());
+    }
+}
+
+void SelectPack::onKeyReleased(int nKeyCode, Event* /*pEvent*/)
+{
+    if (nKeyCode != kKeyBack) return;
+    AudioManager::GetInstance().PlaySound(eAudioButton, false);
+    SwitchScene(HelloWorld::Create());
+}
