@@ -164,6 +164,10 @@ public:
     static std::string MovePathKey(int nSlot);
     static std::string MoveDataKey(int nSlot);
 
+    // --- Relive (Relive.cpp) ------------------------------------------------------------------------------------
+    // Clears part of a board that has just ended and resumes the game (see Relive.h).
+    void ReliveGame();
+
     // --- Tutorial steps (ArcadeTutorial.cpp) -------------------------------------------------------------------
     void LoadTutorial(int nStep);
 

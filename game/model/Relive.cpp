@@ -144,3 +144,8 @@ void ReliveGame(DataManager& data)
     data.RemoveAction(draw.vecCells, 0, [&data]() { data.Block2Gray(false); });
     data.m_bGameOver = false;
 }
+
+void DataManager::ReliveGame()
+{
+    ::ReliveGame(*this);
+}

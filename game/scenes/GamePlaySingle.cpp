@@ -276,7 +276,7 @@ void GamePlaySingle::CallBackUI(int nCode)
     RunAction(Sequence::Make(DelayTime::Create(kReliveDelaySeconds), CallFunc::Create(
                                                                          [this]()
                                                                          {
-                                                                             ReliveGame(DataManager::GetInstance());
+                                                                             DataManager::GetInstance().ReliveGame();
                                                                              GroupCellsByColour();
                                                                          })));
 }
