@@ -14,6 +14,8 @@ namespace
 constexpr const char* kTag = "AudioPlayer";
 constexpr int kInitialChannels = 16;
 constexpr int kMaxChannels = 256;
+// Encoded files at least this long (the music loops; effects are a few kilobytes) are streamed, not decoded whole.
+constexpr size_t kStreamFromBytes = 48 * 1024;
 
 bool OpenDevice()
 {
@@ -70,28 +72,61 @@ bool AudioPlayer::EnsureOpen()
     return true;
 }
 
-Mix_Chunk* AudioPlayer::Load(const std::string& strPath)
+AudioPlayer::Sound* AudioPlayer::Load(const std::string& strPath)
 {
-    auto it = m_mapChunks.find(strPath);
-    if (it != m_mapChunks.end()) return it->second;
+    auto itName = m_mapByName.find(strPath);
+    if (itName != m_mapByName.end()) return itName->second;
 
-    Mix_Chunk* pChunk = nullptr;
+    Sound* pResult = nullptr;
     const std::string strFull = FileUtils::GetInstance().FullPathForFilename(strPath);
+    auto itSound = strFull.empty() ? m_mapSounds.end() : m_mapSounds.find(strFull);
     if (strFull.empty())
         LOG_WARN(kTag, "sound file %s not found", strPath.c_str());
+    else if (itSound != m_mapSounds.end())
+        pResult = &itSound->second; // another name for a file already loaded
     else
     {
-        const std::vector<uint8_t> vecData = FileUtils::GetInstance().GetDataFromFile(strFull);
-        SDL_RWops* pRw =
-            vecData.empty() ? nullptr : SDL_RWFromConstMem(vecData.data(), static_cast<int>(vecData.size()));
-        if (pRw) pChunk = Mix_LoadWAV_RW(pRw, 1); // decodes fully: vecData is not needed afterwards
-        if (!pChunk)
-            LOG_WARN(kTag, "sound file %s cannot be decoded: %s", strFull.c_str(),
-                     vecData.empty() ? "empty file" : Mix_GetError());
+        Sound sound;
+        sound.m_strFullPath = strFull;
+        sound.m_vecData = FileUtils::GetInstance().GetDataFromFile(strFull);
+        if (sound.m_vecData.empty())
+            LOG_WARN(kTag, "sound file %s cannot be decoded: empty file", strFull.c_str());
+        else if (sound.m_vecData.size() >= kStreamFromBytes)
+        {
+            // Opening reads the headers only; the samples are decoded while they play.
+            SDL_RWops* pRw = SDL_RWFromConstMem(sound.m_vecData.data(), static_cast<int>(sound.m_vecData.size()));
+            sound.m_pMusic = pRw ? Mix_LoadMUS_RW(pRw, 1) : nullptr;
+            if (!sound.m_pMusic)
+                LOG_WARN(kTag, "sound file %s cannot be decoded: %s", strFull.c_str(), Mix_GetError());
+        }
+        else
+            DecodeChunk(sound); // logs when it fails
+        // The stream reads the bytes where they are: the vector's buffer moves with the Sound, it is not copied.
+        if (sound.m_pChunk || sound.m_pMusic)
+            pResult = &m_mapSounds.emplace(strFull, std::move(sound)).first->second;
     }
     // Unusable names are remembered too, so a missing click sound logs once, not on every button press.
-    m_mapChunks[strPath] = pChunk;
-    return pChunk;
+    m_mapByName[strPath] = pResult;
+    return pResult;
+}
+
+Mix_Chunk* AudioPlayer::DecodeChunk(Sound& sound)
+{
+    if (sound.m_pChunk || sound.m_bDecodeFailed) return sound.m_pChunk;
+    SDL_RWops* pRw = SDL_RWFromConstMem(sound.m_vecData.data(), static_cast<int>(sound.m_vecData.size()));
+    if (pRw) sound.m_pChunk = Mix_LoadWAV_RW(pRw, 1); // decodes fully
+    if (!sound.m_pChunk)
+    {
+        // For a long file whose stream opened, this is logged once and the stream stays usable.
+        LOG_WARN(kTag, "sound file %s cannot be decoded: %s", sound.m_strFullPath.c_str(), Mix_GetError());
+        sound.m_bDecodeFailed = true;
+    }
+    else if (!sound.m_pMusic)
+    {
+        sound.m_vecData.clear(); // decoded and not streamed: the bytes are not needed any more
+        sound.m_vecData.shrink_to_fit();
+    }
+    return sound.m_pChunk;
 }
 
 void AudioPlayer::Preload(const std::string& strPath, std::function<void(bool)> fnDone)
@@ -103,21 +138,43 @@ void AudioPlayer::Preload(const std::string& strPath, std::function<void(bool)> 
 int AudioPlayer::Play(const std::string& strPath, bool bLoop, float fVolume)
 {
     if (!EnsureOpen()) return -1;
-    Mix_Chunk* pChunk = Load(strPath);
-    if (!pChunk) return -1;
+    Sound* pSound = Load(strPath);
+    if (!pSound) return -1;
 
     const float fClamped = std::isnan(fVolume) ? 1.0f : std::clamp(fVolume, 0.0f, 1.0f);
     const int nVolume = static_cast<int>(std::lround(fClamped * MIX_MAX_VOLUME));
     const int nTrackId = m_nNextTrackId;
     if (m_bPaused)
-        m_vecPending.push_back(PendingTrack{nTrackId, pChunk, bLoop, nVolume});
-    else if (StartOnChannel(pChunk, bLoop, nVolume, nTrackId) < 0)
+        m_vecPending.push_back(PendingTrack{nTrackId, pSound, bLoop, nVolume});
+    else if (!StartTrack(*pSound, bLoop, nVolume, nTrackId))
     {
         LOG_WARN(kTag, "cannot play %s: %s", strPath.c_str(), Mix_GetError());
         return -1;
     }
     m_nNextTrackId = m_nNextTrackId == INT_MAX ? 1 : m_nNextTrackId + 1;
     return nTrackId;
+}
+
+bool AudioPlayer::IsStreamBusy() const
+{
+    return m_nStreamTrack != 0 && Mix_PlayingMusic();
+}
+
+bool AudioPlayer::StartTrack(Sound& sound, bool bLoop, int nVolume, int nTrackId)
+{
+    if (sound.m_pMusic && !IsStreamBusy())
+    {
+        // The stream loops by seeking inside the decoder, so the loop point has no gap.
+        Mix_VolumeMusic(nVolume);
+        if (Mix_PlayMusic(sound.m_pMusic, bLoop ? -1 : 1) == 0)
+        {
+            m_nStreamTrack = nTrackId;
+            return true;
+        }
+        LOG_WARN(kTag, "cannot stream %s (%s); decoding it instead", sound.m_strFullPath.c_str(), Mix_GetError());
+    }
+    Mix_Chunk* pChunk = DecodeChunk(sound);
+    return pChunk && StartOnChannel(pChunk, bLoop, nVolume, nTrackId) >= 0;
 }
 
 int AudioPlayer::StartOnChannel(Mix_Chunk* pChunk, bool bLoop, int nVolume, int nTrackId)
@@ -160,6 +217,12 @@ void AudioPlayer::Stop(int nTrackId)
             m_vecPending.erase(it);
             return;
         }
+    if (m_bOpen && nTrackId > 0 && nTrackId == m_nStreamTrack)
+    {
+        Mix_HaltMusic();
+        m_nStreamTrack = 0;
+        return;
+    }
     const int nChannel = FindChannel(nTrackId);
     if (nChannel < 0) return;
     Mix_HaltChannel(nChannel);
@@ -170,6 +233,8 @@ void AudioPlayer::StopAll()
 {
     m_vecPending.clear();
     if (!m_bOpen) return;
+    Mix_HaltMusic();
+    m_nStreamTrack = 0;
     Mix_HaltChannel(-1);
     std::fill(m_vecChannelTrack.begin(), m_vecChannelTrack.end(), 0);
 }
@@ -177,7 +242,9 @@ void AudioPlayer::StopAll()
 void AudioPlayer::PauseAll()
 {
     m_bPaused = true;
-    if (m_bOpen) Mix_Pause(-1);
+    if (!m_bOpen) return;
+    Mix_Pause(-1);
+    Mix_PauseMusic();
 }
 
 void AudioPlayer::ResumeAll()
@@ -186,10 +253,11 @@ void AudioPlayer::ResumeAll()
     m_bPaused = false;
     if (!m_bOpen) return;
     Mix_Resume(-1);
+    Mix_ResumeMusic();
     std::vector<PendingTrack> vecPending;
     vecPending.swap(m_vecPending);
     for (const PendingTrack& track : vecPending)
-        if (StartOnChannel(track.m_pChunk, track.m_bLoop, track.m_nVolume, track.m_nTrackId) < 0)
+        if (!StartTrack(*track.m_pSound, track.m_bLoop, track.m_nVolume, track.m_nTrackId))
             LOG_WARN(kTag, "cannot start a track held while paused: %s", Mix_GetError());
 }
 
@@ -197,13 +265,14 @@ bool AudioPlayer::IsPlaying(int nTrackId) const
 {
     for (const PendingTrack& track : m_vecPending)
         if (track.m_nTrackId == nTrackId) return true;
+    if (m_bOpen && nTrackId > 0 && nTrackId == m_nStreamTrack) return Mix_PlayingMusic() != 0;
     return FindChannel(nTrackId) >= 0;
 }
 
 int AudioPlayer::GetPlayingCount() const
 {
     if (!m_bOpen) return 0;
-    int n = static_cast<int>(m_vecPending.size());
+    int n = static_cast<int>(m_vecPending.size()) + (IsStreamBusy() ? 1 : 0);
     for (size_t i = 0; i < m_vecChannelTrack.size(); ++i)
         if (m_vecChannelTrack[i] != 0 && Mix_Playing(static_cast<int>(i))) ++n;
     return n;
@@ -213,14 +282,20 @@ void AudioPlayer::Shutdown()
 {
     if (m_bOpen)
     {
+        Mix_HaltMusic();
         Mix_HaltChannel(-1);
-        for (auto& [strPath, pChunk] : m_mapChunks)
-            if (pChunk) Mix_FreeChunk(pChunk);
+        for (auto& [strPath, sound] : m_mapSounds)
+        {
+            if (sound.m_pMusic) Mix_FreeMusic(sound.m_pMusic);
+            if (sound.m_pChunk) Mix_FreeChunk(sound.m_pChunk);
+        }
         Mix_CloseAudio();
         Mix_Quit();
         if (m_bOwnsAudioSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
-    m_mapChunks.clear();
+    m_mapSounds.clear();
+    m_mapByName.clear();
+    m_nStreamTrack = 0;
     m_vecChannelTrack.clear();
     m_vecPending.clear();
     m_bOpen = false;

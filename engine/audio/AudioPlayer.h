@@ -2,9 +2,12 @@
 // The audio player over SDL2_mixer: sounds by file name (looked up through FileUtils), each play a track with its
 // own identifier.
 //
-// Every file, looped or not, is decoded into memory once (on Preload or its first Play) and played on a mixer
-// channel; channels are added as needed, so a click never cuts another sound short. Looped tracks run until
-// Stop, StopAll or Shutdown.
+// Short files (effects) are decoded into memory once (on Preload or their first Play) and played on mixer
+// channels; channels are added as needed, so a click never cuts another sound short. Long files (the music loops)
+// are only read and opened on Preload, and stream from memory when played: decoding a whole loop up front costs
+// more launch time than everything else the audio does. The mixer streams one of them at a time; a long file asked
+// for while the stream is busy is decoded then (once) and played on a channel like an effect, so any number of
+// tracks can still sound together. Looped tracks run until Stop, StopAll or Shutdown.
 //
 // Failure: a missing or undecodable file gives one log line (the first time it is asked for) and Play returns -1;
 // nothing crashes. When no audio device can be opened the player falls back to SDL's dummy driver, so tracks and
@@ -12,20 +15,22 @@
 //
 // Threads: main thread only. The mixer's own audio thread is SDL's business.
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 struct Mix_Chunk;
+struct _Mix_Music;
 
 class AudioPlayer
 {
 public:
     static AudioPlayer& GetInstance();
 
-    // Loads and decodes strPath now; fnDone(true) when the sound is ready, fnDone(false) when it cannot be used.
-    // The callback runs before Preload returns.
+    // Loads strPath now (a long file is opened for streaming, a short one decoded); fnDone(true) when the sound is
+    // ready, fnDone(false) when it cannot be used. The callback runs before Preload returns.
     void Preload(const std::string& strPath, std::function<void(bool bOk)> fnDone = nullptr);
 
     // Starts strPath once or looped at fVolume (0..1, clamped). Returns the track identifier (> 0, never reused
@@ -55,16 +60,31 @@ private:
 
     // A track asked for while paused: started on ResumeAll (a paused mixer channel could still sound for a
     // moment before its pause lands, so it is not started at all until then).
+    // One file as the mixer holds it: decoded samples, an opened stream over the file's bytes, or both (a long
+    // file that had to play while the stream was busy).
+    struct Sound
+    {
+        std::string m_strFullPath;
+        std::vector<uint8_t> m_vecData; // the file's bytes, kept for the stream and a later decode
+        Mix_Chunk* m_pChunk = nullptr;
+        _Mix_Music* m_pMusic = nullptr;
+        bool m_bDecodeFailed = false;
+    };
     struct PendingTrack
     {
         int m_nTrackId = 0;
-        Mix_Chunk* m_pChunk = nullptr;
+        Sound* m_pSound = nullptr;
         bool m_bLoop = false;
         int m_nVolume = 0;
     };
 
     bool EnsureOpen();
-    Mix_Chunk* Load(const std::string& strPath);
+    // nullptr: the file is unusable (logged the first time).
+    Sound* Load(const std::string& strPath);
+    Mix_Chunk* DecodeChunk(Sound& sound);
+    // Starts the track on the stream when the sound has one and the stream is free, else on a channel.
+    bool StartTrack(Sound& sound, bool bLoop, int nVolume, int nTrackId);
+    bool IsStreamBusy() const;
     int FindChannel(int nTrackId) const;
     int StartOnChannel(Mix_Chunk* pChunk, bool bLoop, int nVolume, int nTrackId);
 
@@ -73,7 +93,9 @@ private:
     bool m_bOwnsAudioSubsystem = false;
     bool m_bPaused = false;
     int m_nNextTrackId = 1;
-    std::map<std::string, Mix_Chunk*> m_mapChunks; // by the name asked for; nullptr: known to be unusable
+    std::map<std::string, Sound> m_mapSounds;       // by full path
+    std::map<std::string, Sound*> m_mapByName;      // by the name asked for; nullptr: known to be unusable
+    int m_nStreamTrack = 0;                         // the track on the stream, 0 when none was started
     std::vector<int> m_vecChannelTrack;            // per mixer channel, the track last started on it
     std::vector<PendingTrack> m_vecPending;
 };

@@ -228,12 +228,22 @@ void TextureCache::WaitForAsyncWork()
 
 void TextureCache::FinishAsync()
 {
+    if (m_bPumping)
+    {
+        // Called from inside a callback: the outer PumpAsync delivers; only the decoding can be waited for.
+        WaitForAsyncWork();
+        return;
+    }
+    // Each result is delivered as soon as it is decoded, so texture creation on this thread overlaps the worker's
+    // decoding of the next picture instead of following all of it.
     while (!m_deqPending.empty())
     {
-        WaitForAsyncWork();
-        const size_t nBefore = m_deqPending.size();
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_cvDone.wait(lock, [this] { return !m_deqResults.empty() || (m_deqWork.empty() && !m_bWorkerBusy); });
+            if (m_deqResults.empty())
+                break; // nothing more will arrive: do not spin
+        }
         PumpAsync();
-        if (m_bPumping || m_deqPending.size() == nBefore)
-            break; // called from inside a callback, or nothing could be delivered: do not spin
     }
 }

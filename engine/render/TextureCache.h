@@ -45,7 +45,8 @@ public:
     // Blocks until the worker has finished every request made so far (they still wait for PumpAsync). The
     // headless host uses it so game time never outruns loading.
     void WaitForAsyncWork();
-    // WaitForAsyncWork + PumpAsync until nothing is pending (callbacks may issue more requests).
+    // Delivers every request as the worker finishes it until nothing is pending (callbacks may issue more
+    // requests). From inside a callback it only waits for the worker.
     void FinishAsync();
 
     // Drops every texture. Sprites must not hold any (tests call it between cases, after the scenes are gone).

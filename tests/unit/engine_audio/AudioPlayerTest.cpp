@@ -273,3 +273,72 @@ TEST_F(AudioPlayerTest, VolumeOutOfRangeIsClampedNotRefused)
     for (float f : {-1.0f, 0.0f, 2.0f, NAN})
         EXPECT_GT(player.Play("audio/long.wav", false, f), 0) << f;
 }
+
+// Long files stream; the mixer has one stream, so further long tracks at the same time must still play, stop and
+// pause one by one.
+TEST_F(AudioPlayerTest, LongFilesSharingTheStreamKeepTrackSemantics)
+{
+    Put("res/audio/music.wav", MakeWav(3.0)); // well above the streaming size
+    Put("res/audio/short_long.wav", MakeWav(1.2, 44100)); // long enough to stream, short enough to end here
+    AudioPlayer& player = AudioPlayer::GetInstance();
+    bool bOk = false;
+    player.Preload("audio/music.wav", [&](bool b) { bOk = b; });
+    ASSERT_TRUE(bOk);
+
+    const int nFirst = player.Play("audio/music.wav", true, 0.5f);
+    const int nSecond = player.Play("audio/music.wav", true, 0.5f);
+    const int nThird = player.Play("audio/long.wav", true);
+    for (int n : {nFirst, nSecond, nThird})
+    {
+        ASSERT_GT(n, 0);
+        EXPECT_TRUE(player.IsPlaying(n)) << n;
+    }
+    EXPECT_EQ(player.GetPlayingCount(), 3);
+
+    player.Stop(nFirst);
+    EXPECT_FALSE(player.IsPlaying(nFirst));
+    EXPECT_TRUE(player.IsPlaying(nSecond));
+    EXPECT_TRUE(player.IsPlaying(nThird));
+    EXPECT_EQ(player.GetPlayingCount(), 2);
+
+    // Paused, a streamed loop still counts as playing; nothing ends while paused.
+    const int nStream = player.Play("audio/music.wav", true); // takes the freed stream
+    ASSERT_GT(nStream, 0);
+    player.PauseAll();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (int n : {nSecond, nThird, nStream})
+        EXPECT_TRUE(player.IsPlaying(n)) << n;
+    player.ResumeAll();
+    player.Stop(nSecond);
+    EXPECT_TRUE(player.IsPlaying(nStream));
+    EXPECT_TRUE(player.IsPlaying(nThird));
+
+    // A streamed one-shot ends on its own and frees the stream for the next one.
+    player.StopAll();
+    EXPECT_EQ(player.GetPlayingCount(), 0);
+    const int nOnce = player.Play("audio/short_long.wav");
+    ASSERT_GT(nOnce, 0);
+    const auto tLimit = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+    while (player.IsPlaying(nOnce) && std::chrono::steady_clock::now() < tLimit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(player.IsPlaying(nOnce));
+    const int nLoop = player.Play("audio/short_long.wav", true);
+    ASSERT_GT(nLoop, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500)); // past its end: the loop goes on
+    EXPECT_TRUE(player.IsPlaying(nLoop));
+    EXPECT_EQ(player.GetPlayingCount(), 1);
+}
+
+TEST_F(AudioPlayerTest, BrokenLongFileLogsOnceAndGivesMinusOne)
+{
+    Put("res/audio/long_garbage.ogg", std::string("OggS") + std::string(100000, '\x13'));
+    AudioPlayer& player = AudioPlayer::GetInstance();
+    CaptureLog();
+    bool bOk = true;
+    player.Preload("audio/long_garbage.ogg", [&](bool b) { bOk = b; });
+    EXPECT_FALSE(bOk);
+    EXPECT_EQ(player.Play("audio/long_garbage.ogg", true), -1);
+    Log::SetSink(nullptr);
+    ASSERT_EQ(m_vecLog.size(), 1u);
+    EXPECT_NE(m_vecLog[0].find("long_garbage.ogg"), std::string::npos) << m_vecLog[0];
+}
