@@ -2,9 +2,13 @@
 // minimal hand-written GLES batch that draws the same quads, in the same offscreen context and run.
 //
 //   bench_render [google benchmark flags]
+//   bench_render --benchmark_filter='CpuOnly|UpdateOnly'   (the CPU side alone, no GL)
 //
 // Times are the main thread's CPU time (what the game loop pays; the rasteriser's own threads are not counted).
 // Each frame ends with glFinish in both variants so that neither queues up work for later.
+// BM_EngineCpuOnly against BM_HandWrittenUpdateOnly compares the CPU work alone: the engine's scene update,
+// visit into the render queue and the queue's execution order, against the hand-written loop that turns each
+// sprite and writes its corners. The ratios are printed at the end.
 #include "engine/core/Director.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Sprite.h"
@@ -16,6 +20,7 @@
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -73,20 +78,21 @@ Shared& GetShared()
         {
             s.pRenderer = std::make_unique<Renderer>();
             s.pRenderer->Init();
-            for (int t = 0; t < kTextures; ++t)
+        }
+        // Without GL the textures still have their size, which is all the CPU-only variants need.
+        for (int t = 0; t < kTextures; ++t)
+        {
+            std::vector<uint8_t> vecPixels(64 * 64 * 4);
+            for (size_t i = 0; i < vecPixels.size(); i += 4)
             {
-                std::vector<uint8_t> vecPixels(64 * 64 * 4);
-                for (size_t i = 0; i < vecPixels.size(); i += 4)
-                {
-                    vecPixels[i] = static_cast<uint8_t>(60 * t + (i % 256));
-                    vecPixels[i + 1] = static_cast<uint8_t>(255 - 50 * t);
-                    vecPixels[i + 2] = static_cast<uint8_t>(i / 64);
-                    vecPixels[i + 3] = (i / 4) % 7 == 0 ? 128 : 255;
-                }
-                Image image;
-                image.InitWithRawRGBA(64, 64, std::move(vecPixels));
-                s.pTextures[t] = TextureCache::GetInstance().AddImage(image, "bench/texture_" + std::to_string(t));
+                vecPixels[i] = static_cast<uint8_t>(60 * t + (i % 256));
+                vecPixels[i + 1] = static_cast<uint8_t>(255 - 50 * t);
+                vecPixels[i + 2] = static_cast<uint8_t>(i / 64);
+                vecPixels[i + 3] = (i / 4) % 7 == 0 ? 128 : 255;
             }
+            Image image;
+            image.InitWithRawRGBA(64, 64, std::move(vecPixels));
+            s.pTextures[t] = TextureCache::GetInstance().AddImage(image, "bench/texture_" + std::to_string(t));
         }
         s.vecSpecs = MakeSpecs();
     }
@@ -169,10 +175,8 @@ void RunEngine(benchmark::State& state, bool bWithActions)
 void BM_EngineFrame(benchmark::State& state) { RunEngine(state, false); }
 void BM_EngineFrameWithActions(benchmark::State& state) { RunEngine(state, true); }
 
-// The scene half alone (update and visit into the queue, no GL), to see where the time goes.
-void BM_EngineSceneOnly(benchmark::State& state)
+void StartSpinScene(const Shared& shared)
 {
-    Shared& shared = GetShared();
     Director& director = Director::GetInstance();
     director.Reset();
     director.SetFrameSize(kFrameW, kFrameH);
@@ -181,6 +185,14 @@ void BM_EngineSceneOnly(benchmark::State& state)
     pScene->Init();
     pScene->Populate(shared, false);
     director.RunWithScene(std::move(pScene));
+}
+
+// The scene half alone (update and visit into the queue, no GL), to see where the time goes.
+void BM_EngineSceneOnly(benchmark::State& state)
+{
+    Shared& shared = GetShared();
+    StartSpinScene(shared);
+    Director& director = Director::GetInstance();
     RenderQueue queue;
     for (auto _ : state)
     {
@@ -188,6 +200,26 @@ void BM_EngineSceneOnly(benchmark::State& state)
         director.Render(queue);
         benchmark::DoNotOptimize(queue.GetCommands().data());
     }
+    director.Reset();
+}
+
+// The engine's whole CPU side short of GL: update, visit into the queue, and the execution order the renderer
+// walks. The counterpart of BM_HandWrittenUpdateOnly.
+void BM_EngineCpuOnly(benchmark::State& state)
+{
+    Shared& shared = GetShared();
+    StartSpinScene(shared);
+    Director& director = Director::GetInstance();
+    RenderQueue queue;
+    std::vector<uint32_t> vecOrder;
+    for (auto _ : state)
+    {
+        director.Tick(kDt);
+        director.Render(queue);
+        queue.FlattenOrder(vecOrder);
+        benchmark::DoNotOptimize(vecOrder.data());
+    }
+    state.counters["quads"] = static_cast<double>(vecOrder.size());
     director.Reset();
 }
 
@@ -350,9 +382,12 @@ BENCHMARK(BM_HandWrittenBatch)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_EngineFrame)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_EngineFrameWithActions)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_EngineSceneOnly)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_EngineCpuOnly)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_HandWrittenUpdateOnly)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
-// The console report plus the figure the target is about: engine frame / hand-written batch.
+// The console report plus the figures the target is about: engine frame / hand-written batch, and the CPU side
+// alone against the hand-written loop. With --benchmark_repetitions each ratio is of the medians, which a busy
+// machine disturbs least.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -362,23 +397,36 @@ public:
         ConsoleReporter::ReportRuns(vecRuns);
         for (const Run& run : vecRuns)
             if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_mapCpu[run.benchmark_name()] = run.GetAdjustedCPUTime();
+                m_mapCpu[run.run_name.function_name].push_back(run.GetAdjustedCPUTime());
     }
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        const auto hand = m_mapCpu.find("BM_HandWrittenBatch/min_time:1.000");
-        for (const char* szName : {"BM_EngineFrame/min_time:1.000", "BM_EngineFrameWithActions/min_time:1.000"})
-        {
-            const auto engine = m_mapCpu.find(szName);
-            if (hand != m_mapCpu.end() && engine != m_mapCpu.end() && hand->second > 0)
-                std::printf("ratio %s / hand-written batch: %.2f (target <= 1.5)\n", szName,
-                            engine->second / hand->second);
-        }
+        PrintRatio("BM_EngineFrame", "BM_HandWrittenBatch");
+        PrintRatio("BM_EngineFrameWithActions", "BM_HandWrittenBatch");
+        PrintRatio("BM_EngineCpuOnly", "BM_HandWrittenUpdateOnly");
     }
 
 private:
-    std::map<std::string, double> m_mapCpu;
+    void PrintRatio(const char* szEngine, const char* szHand)
+    {
+        const auto engine = m_mapCpu.find(szEngine);
+        const auto hand = m_mapCpu.find(szHand);
+        if (engine == m_mapCpu.end() || hand == m_mapCpu.end()) return;
+        const double fHand = Median(hand->second);
+        if (fHand <= 0.0) return;
+        std::printf("ratio %s / %s: %.2f (target <= 1.5; %s of %zu and %zu runs)\n", szEngine, szHand,
+                    Median(engine->second) / fHand, engine->second.size() > 1 ? "medians" : "single runs",
+                    engine->second.size(), hand->second.size());
+    }
+    static double Median(std::vector<double> vec)
+    {
+        std::sort(vec.begin(), vec.end());
+        const std::size_t n = vec.size();
+        return n % 2 == 1 ? vec[n / 2] : (vec[n / 2 - 1] + vec[n / 2]) / 2.0;
+    }
+
+    std::map<std::string, std::vector<double>> m_mapCpu;
 };
 } // namespace
 

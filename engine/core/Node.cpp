@@ -50,59 +50,26 @@ std::unique_ptr<Node> Node::Create()
 
 // --- Transform ---------------------------------------------------------------------------------------------------
 
-void Node::SetPosition(Vec2 v2Position)
-{
-    m_v2Position = v2Position;
-}
-
 void Node::SetAnchorPoint(Vec2 v2Anchor)
 {
     m_v2Anchor = v2Anchor;
-}
-
-Vec2 Node::GetAnchorPointInPoints() const
-{
-    return Vec2(m_v2Anchor.x * m_szContent.width, m_v2Anchor.y * m_szContent.height);
+    MarkTransformDirty();
 }
 
 void Node::SetContentSize(Size szContent)
 {
     m_szContent = szContent;
-}
-
-void Node::SetRotation(float fDegrees)
-{
-    m_fRotation = fDegrees;
-}
-
-void Node::SetScale(float fScale)
-{
-    m_fScaleX = fScale;
-    m_fScaleY = fScale;
-}
-
-void Node::SetScale(float fScaleX, float fScaleY)
-{
-    m_fScaleX = fScaleX;
-    m_fScaleY = fScaleY;
-}
-
-void Node::SetScaleX(float fScaleX)
-{
-    m_fScaleX = fScaleX;
-}
-
-void Node::SetScaleY(float fScaleY)
-{
-    m_fScaleY = fScaleY;
+    MarkTransformDirty();
 }
 
 void Node::SetIgnoreAnchorPointForPosition(bool bIgnore)
 {
     m_bIgnoreAnchorForPosition = bIgnore;
+    MarkTransformDirty();
 }
 
-AffineTransform Node::GetNodeToParentTransform() const
+// Inline: the per-frame visit calls it for every node that moved.
+inline const AffineTransform& Node::RebuildTransformToParent() const
 {
     // p' = T(position) * R(clockwise) * S * T(-anchor) * p; with the anchor ignored for position the translation
     // also gains the anchor, so the position names where the node's origin lies.
@@ -110,22 +77,22 @@ AffineTransform Node::GetNodeToParentTransform() const
     Vec2 v2Translate = m_v2Position;
     if (m_bIgnoreAnchorForPosition) v2Translate += v2Anchor;
 
-    float fCos = 1.0f;
-    float fSin = 0.0f;
-    if (m_fRotation != 0.0f)
-    {
-        const float fRad = DegToRad(m_fRotation);
-        fCos = std::cos(fRad);
-        fSin = std::sin(fRad);
-    }
     AffineTransform t;
-    t.a = fCos * m_fScaleX;
-    t.b = -fSin * m_fScaleX;
-    t.c = fSin * m_fScaleY;
-    t.d = fCos * m_fScaleY;
+    t.a = m_fRotationCos * m_fScaleX;
+    t.b = -m_fRotationSin * m_fScaleX;
+    t.c = m_fRotationSin * m_fScaleY;
+    t.d = m_fRotationCos * m_fScaleY;
     t.tx = v2Translate.x - (t.a * v2Anchor.x + t.c * v2Anchor.y);
     t.ty = v2Translate.y - (t.b * v2Anchor.x + t.d * v2Anchor.y);
-    return t;
+    m_transformToParent = t;
+    m_bTransformDirty = false;
+    return m_transformToParent;
+}
+
+AffineTransform Node::GetNodeToParentTransform() const
+{
+    if (m_bTransformDirty) RebuildTransformToParent();
+    return m_transformToParent;
 }
 
 AffineTransform Node::GetNodeToWorldTransform() const
@@ -155,6 +122,11 @@ Rect Node::GetBoundingBox() const
 
 uint8_t Node::GetDisplayedOpacity() const
 {
+    // Opaque ancestors multiply by exactly 1, so the common case needs no arithmetic (and rounds to the same).
+    const Node* pFirst = m_pParent;
+    while (pFirst != nullptr && pFirst->m_nOpacity == 255)
+        pFirst = pFirst->m_pParent;
+    if (pFirst == nullptr) return m_nOpacity;
     float f = m_nOpacity / 255.0f;
     for (const Node* p = m_pParent; p != nullptr; p = p->m_pParent)
         f *= p->m_nOpacity / 255.0f;
@@ -163,6 +135,11 @@ uint8_t Node::GetDisplayedOpacity() const
 
 Color3B Node::GetDisplayedColor() const
 {
+    // White ancestors multiply by exactly 1: nothing to compute.
+    const Node* pFirst = m_pParent;
+    while (pFirst != nullptr && pFirst->m_c3Color == Color3B{})
+        pFirst = pFirst->m_pParent;
+    if (pFirst == nullptr) return m_c3Color;
     float r = m_c3Color.r / 255.0f, g = m_c3Color.g / 255.0f, b = m_c3Color.b / 255.0f;
     for (const Node* p = m_pParent; p != nullptr; p = p->m_pParent)
     {
@@ -462,12 +439,17 @@ void Node::VisitChildrenAround(RenderQueue& queue, const AffineTransform& world,
 void Node::Visit(RenderQueue& queue, const AffineTransform& parentWorld)
 {
     if (!m_bVisible) return;
-    const AffineTransform world = parentWorld.Concat(GetNodeToParentTransform());
-    const std::vector<Node*>& vecChildren = GetChildren();
+    const AffineTransform world =
+        parentWorld.Concat(m_bTransformDirty ? RebuildTransformToParent() : m_transformToParent);
+    // Leaves (most nodes) skip the child bookkeeping.
     std::size_t i = 0;
-    for (; i < vecChildren.size() && vecChildren[i]->m_nLocalZ < 0; ++i)
-        vecChildren[i]->Visit(queue, world);
+    if (!m_vecChildren.empty())
+    {
+        SortChildren();
+        for (; i < m_vecChildren.size() && m_vecChildren[i]->m_nLocalZ < 0; ++i)
+            m_vecChildren[i]->Visit(queue, world);
+    }
     Draw(queue, world);
-    for (; i < vecChildren.size(); ++i)
-        vecChildren[i]->Visit(queue, world);
+    for (; i < m_vecChildren.size(); ++i)
+        m_vecChildren[i]->Visit(queue, world);
 }

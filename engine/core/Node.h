@@ -35,7 +35,12 @@ public:
     static std::unique_ptr<Node> Create();
 
     // --- Transform -------------------------------------------------------------------------------------------
-    void SetPosition(Vec2 v2Position);
+    // The setters a frame calls most (actions, game loops) are inline.
+    void SetPosition(Vec2 v2Position)
+    {
+        m_v2Position = v2Position;
+        MarkTransformDirty();
+    }
     void SetPosition(float fX, float fY) { SetPosition(Vec2(fX, fY)); }
     Vec2 GetPosition() const { return m_v2Position; }
     void SetPositionX(float fX) { SetPosition(Vec2(fX, m_v2Position.y)); }
@@ -46,18 +51,47 @@ public:
     void SetAnchorPoint(Vec2 v2Anchor);
     Vec2 GetAnchorPoint() const { return m_v2Anchor; }
     // The anchor in node units (anchor times content size).
-    Vec2 GetAnchorPointInPoints() const;
+    Vec2 GetAnchorPointInPoints() const
+    {
+        return Vec2(m_v2Anchor.x * m_szContent.width, m_v2Anchor.y * m_szContent.height);
+    }
 
     virtual void SetContentSize(Size szContent);
     Size GetContentSize() const { return m_szContent; }
 
-    void SetRotation(float fDegrees);
+    void SetRotation(float fDegrees)
+    {
+        // The sine and cosine are worked out here, once per change of angle (0 and -0 turn alike), rather than
+        // when the transform is rebuilt: a loop turning many nodes then overlaps them, and frames that leave the
+        // angle alone pay nothing.
+        if (fDegrees != m_fRotation)
+        {
+            if (fDegrees != 0.0f)
+            {
+                const float fRad = DegToRad(fDegrees);
+                m_fRotationCos = std::cos(fRad);
+                m_fRotationSin = std::sin(fRad);
+            }
+            else
+            {
+                m_fRotationCos = 1.0f;
+                m_fRotationSin = 0.0f;
+            }
+            MarkTransformDirty();
+        }
+        m_fRotation = fDegrees;
+    }
     float GetRotation() const { return m_fRotation; }
 
-    void SetScale(float fScale);
-    void SetScale(float fScaleX, float fScaleY);
-    void SetScaleX(float fScaleX);
-    void SetScaleY(float fScaleY);
+    void SetScale(float fScale) { SetScale(fScale, fScale); }
+    void SetScale(float fScaleX, float fScaleY)
+    {
+        m_fScaleX = fScaleX;
+        m_fScaleY = fScaleY;
+        MarkTransformDirty();
+    }
+    void SetScaleX(float fScaleX) { SetScale(fScaleX, m_fScaleY); }
+    void SetScaleY(float fScaleY) { SetScale(m_fScaleX, fScaleY); }
     float GetScale() const { return m_fScaleX; }
     float GetScaleX() const { return m_fScaleX; }
     float GetScaleY() const { return m_fScaleY; }
@@ -88,6 +122,17 @@ public:
     Color3B GetColor() const { return m_c3Color; }
     // This node's colour multiplied channel by channel by every ancestor's.
     Color3B GetDisplayedColor() const;
+    // Both of the above in one colour (what a drawable puts on its vertices).
+    Color4B GetDisplayedColor4B() const
+    {
+        // Opaque white ancestors change nothing: the common case is a walk up the tree without arithmetic.
+        const Node* pFirst = m_pParent;
+        while (pFirst != nullptr && pFirst->m_nOpacity == 255 && pFirst->m_c3Color == Color3B{})
+            pFirst = pFirst->m_pParent;
+        if (pFirst == nullptr) return Color4B{m_c3Color.r, m_c3Color.g, m_c3Color.b, m_nOpacity};
+        const Color3B c3 = GetDisplayedColor();
+        return Color4B{c3.r, c3.g, c3.b, GetDisplayedOpacity()};
+    }
 
     // Drawing order among siblings; ties keep the order in which the children arrived. Changing it makes the node
     // the newest among the siblings of its new order.
@@ -200,34 +245,43 @@ private:
     // Unlinks the child and hands its ownership back (null if it is not a child of this node).
     std::unique_ptr<Node> UnlinkChild(Node* pChild);
     void SortChildren() const;
+    // Rebuilds the cached node-to-parent transform.
+    const AffineTransform& RebuildTransformToParent() const;
+    void MarkTransformDirty() { m_bTransformDirty = true; }
+
+    // What a frame reads (visit, transform, drawing) comes first, packed into as few cache lines as possible;
+    // the rest follows.
+    Node* m_pParent = nullptr;
+    mutable std::vector<Node*> m_vecChildren; // drawing order
 
     Vec2 m_v2Position;
     Vec2 m_v2Anchor;
     Size m_szContent;
+    // Node to parent, rebuilt on first use after a change of position, anchor, content size, rotation, scale or
+    // the anchor rule. Only this node's own values go in, so no change elsewhere in the tree can make it stale;
+    // world transforms are never cached.
+    mutable AffineTransform m_transformToParent;
     float m_fRotation = 0.0f;
+    float m_fRotationSin = 0.0f; // of m_fRotation, kept by SetRotation
+    float m_fRotationCos = 1.0f;
     float m_fScaleX = 1.0f;
     float m_fScaleY = 1.0f;
-    bool m_bIgnoreAnchorForPosition = false;
-
-    bool m_bVisible = true;
-    uint8_t m_nOpacity = 255;
-    Color3B m_c3Color;
-
-    int m_nLocalZ = 0;
-    uint64_t m_nOrderOfArrival = 0;
     float m_fGlobalZ = 0.0f;
-
-    std::string m_strName;
-    int m_nTag = kNodeTagInvalid;
-    intptr_t m_nUserValue = 0;
-
-    Node* m_pParent = nullptr;
-    std::vector<std::unique_ptr<Node>> m_vecOwnedChildren;
-    mutable std::vector<Node*> m_vecChildren; // drawing order
+    int m_nLocalZ = 0;
+    Color3B m_c3Color;
+    uint8_t m_nOpacity = 255;
+    bool m_bVisible = true;
+    mutable bool m_bTransformDirty = true;
     mutable bool m_bChildrenDirty = false;
+    bool m_bIgnoreAnchorForPosition = false;
 
     bool m_bRunning = false;
     bool m_bHasSchedules = false;
     bool m_bHasActions = false;
     bool m_bHasListeners = false;
+    int m_nTag = kNodeTagInvalid;
+    uint64_t m_nOrderOfArrival = 0;
+    intptr_t m_nUserValue = 0;
+    std::string m_strName;
+    std::vector<std::unique_ptr<Node>> m_vecOwnedChildren;
 };

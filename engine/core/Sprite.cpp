@@ -48,48 +48,48 @@ void Sprite::SetTexture(Texture* pTexture)
     m_strPicturePath = pTexture != nullptr ? pTexture->GetPath() : std::string();
     const Size sz = pTexture != nullptr ? pTexture->GetSize() : Size();
     m_rectTexture = Rect(0.0f, 0.0f, sz.width, sz.height);
+    UpdateTexCoords();
     SetContentSize(sz);
 }
 
 void Sprite::SetTextureRect(const Rect& rectPixels)
 {
     m_rectTexture = rectPixels;
+    UpdateTexCoords();
     SetContentSize(rectPixels.size);
+}
+
+void Sprite::UpdateTexCoords()
+{
+    const float fTexW = m_pTexture != nullptr ? static_cast<float>(m_pTexture->GetWidth()) : 0.0f;
+    const float fTexH = m_pTexture != nullptr ? static_cast<float>(m_pTexture->GetHeight()) : 0.0f;
+    m_bDrawable = fTexW > 0.0f && fTexH > 0.0f;
+    if (!m_bDrawable) return;
+    m_fTexLeft = m_rectTexture.GetMinX() / fTexW;
+    m_fTexRight = m_rectTexture.GetMaxX() / fTexW;
+    m_fTexTop = m_rectTexture.GetMinY() / fTexH; // v = 0 is the picture's top row
+    m_fTexBottom = m_rectTexture.GetMaxY() / fTexH;
+    if (m_bFlippedX) std::swap(m_fTexLeft, m_fTexRight);
+    if (m_bFlippedY) std::swap(m_fTexTop, m_fTexBottom);
 }
 
 void Sprite::Draw(RenderQueue& queue, const AffineTransform& world)
 {
-    if (m_pTexture == nullptr) return;
+    if (!m_bDrawable) return;
     const Size sz = GetContentSize();
-    const float fTexW = static_cast<float>(m_pTexture->GetWidth());
-    const float fTexH = static_cast<float>(m_pTexture->GetHeight());
-    if (fTexW <= 0.0f || fTexH <= 0.0f) return;
+    const float fLeft = m_fTexLeft, fRight = m_fTexRight, fTop = m_fTexTop, fBottom = m_fTexBottom;
+    const Color4B c4 = GetDisplayedColor4B();
 
-    float fLeft = m_rectTexture.GetMinX() / fTexW;
-    float fRight = m_rectTexture.GetMaxX() / fTexW;
-    float fTop = m_rectTexture.GetMinY() / fTexH; // v = 0 is the picture's top row
-    float fBottom = m_rectTexture.GetMaxY() / fTexH;
-    if (m_bFlippedX) std::swap(fLeft, fRight);
-    if (m_bFlippedY) std::swap(fTop, fBottom);
-
-    const Color3B c3 = GetDisplayedColor();
-    const Color4B c4{c3.r, c3.g, c3.b, GetDisplayedOpacity()};
-
-    QuadCommand quad;
-    quad.pTexture = m_pTexture;
-    quad.eProg = m_bGrayscale ? eProgram::eProgramGrayscale : eProgram::eProgramTexture;
-    quad.blend = m_blend;
-    const Vec2 corners[4] = {Vec2(0.0f, 0.0f), Vec2(sz.width, 0.0f), Vec2(0.0f, sz.height), Vec2(sz.width, sz.height)};
-    const float u[4] = {fLeft, fRight, fLeft, fRight};
-    const float v[4] = {fBottom, fBottom, fTop, fTop};
-    for (int i = 0; i < 4; ++i)
-    {
-        const Vec2 p = world.Apply(corners[i]);
-        quad.v[i].x = p.x;
-        quad.v[i].y = p.y;
-        quad.v[i].u = u[i];
-        quad.v[i].v = v[i];
-        quad.v[i].color = c4;
-    }
-    queue.AddQuad(quad, GetGlobalZOrder());
+    // Written straight into the queue; the corners (0, 0), (w, 0), (0, h), (w, h) go through world without the
+    // products by zero, which gives the same coordinates as applying the whole transform.
+    const eProgram eProg = m_bGrayscale ? eProgram::eProgramGrayscale : eProgram::eProgramTexture;
+    QuadVertex* pV = queue.EmplaceQuad(m_pTexture, eProg, m_blend, GetGlobalZOrder());
+    const float fAw = world.a * sz.width;
+    const float fBw = world.b * sz.width;
+    const float fCh = world.c * sz.height;
+    const float fDh = world.d * sz.height;
+    pV[0] = {world.tx, world.ty, fLeft, fBottom, c4};
+    pV[1] = {fAw + world.tx, fBw + world.ty, fRight, fBottom, c4};
+    pV[2] = {fCh + world.tx, fDh + world.ty, fLeft, fTop, c4};
+    pV[3] = {fAw + fCh + world.tx, fBw + fDh + world.ty, fRight, fTop, c4};
 }

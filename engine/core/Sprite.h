@@ -43,19 +43,37 @@ public:
 
     void SetBlendFunc(BlendFunc blend) { m_blend = blend; }
     BlendFunc GetBlendFunc() const { return m_blend; }
-    void SetFlippedX(bool bFlipped) { m_bFlippedX = bFlipped; }
-    void SetFlippedY(bool bFlipped) { m_bFlippedY = bFlipped; }
+    void SetFlippedX(bool bFlipped)
+    {
+        m_bFlippedX = bFlipped;
+        UpdateTexCoords();
+    }
+    void SetFlippedY(bool bFlipped)
+    {
+        m_bFlippedY = bFlipped;
+        UpdateTexCoords();
+    }
     bool IsFlippedX() const { return m_bFlippedX; }
     bool IsFlippedY() const { return m_bFlippedY; }
 
     void Draw(RenderQueue& queue, const AffineTransform& world) override;
 
 private:
+    // Texture coordinates of the shown part, worked out when the picture, its part or a flip changes (a texture's
+    // size never changes) rather than on every frame.
+    void UpdateTexCoords();
+
+    // What drawing reads comes first, together; the path is only for callers.
     Texture* m_pTexture = nullptr;
-    std::string m_strPicturePath;
-    Rect m_rectTexture;
+    float m_fTexLeft = 0.0f;
+    float m_fTexRight = 0.0f;
+    float m_fTexTop = 0.0f;
+    float m_fTexBottom = 0.0f;
+    BlendFunc m_blend;
+    bool m_bDrawable = false; // a texture of positive size
     bool m_bGrayscale = false;
     bool m_bFlippedX = false;
     bool m_bFlippedY = false;
-    BlendFunc m_blend;
+    Rect m_rectTexture;
+    std::string m_strPicturePath;
 };

@@ -4,35 +4,35 @@
 
 void RenderQueue::AddQuad(const QuadCommand& quad, float fGlobalZ)
 {
-    RenderCommand cmd;
-    cmd.kind = RenderCommand::eKind::eKindQuad;
-    cmd.fGlobalZ = fGlobalZ;
-    cmd.quad = quad;
-    m_vecCommands.push_back(cmd);
+    QuadVertex* pVertices = EmplaceQuad(quad.pTexture, quad.eProg, quad.blend, fGlobalZ);
+    std::copy(quad.v, quad.v + 4, pVertices);
 }
 
 void RenderQueue::BeginClip(bool bInverted, float fAlphaThreshold, float fGlobalZ)
 {
-    RenderCommand cmd;
+    m_bHasClips = true;
+    RenderCommand& cmd = Append();
+    cmd = kBlankCommand;
     cmd.kind = RenderCommand::eKind::eKindClipBegin;
     cmd.fGlobalZ = fGlobalZ;
     cmd.bInverted = bInverted;
     cmd.fAlphaThreshold = fAlphaThreshold;
-    m_vecCommands.push_back(cmd);
 }
 
 void RenderQueue::BeginClipContent()
 {
-    RenderCommand cmd;
+    m_bHasClips = true;
+    RenderCommand& cmd = Append();
+    cmd = kBlankCommand;
     cmd.kind = RenderCommand::eKind::eKindClipContent;
-    m_vecCommands.push_back(cmd);
 }
 
 void RenderQueue::EndClip()
 {
-    RenderCommand cmd;
+    m_bHasClips = true;
+    RenderCommand& cmd = Append();
+    cmd = kBlankCommand;
     cmd.kind = RenderCommand::eKind::eKindClipEnd;
-    m_vecCommands.push_back(cmd);
 }
 
 namespace
@@ -134,9 +134,20 @@ void FlattenScope(const std::vector<RenderCommand>& vec, std::size_t nBegin, std
 
 void RenderQueue::FlattenOrder(std::vector<uint32_t>& vecOrder) const
 {
+    Trim();
+    if (!m_bHasClips && m_bInOrder)
+    {
+        // Nothing to sort and no scopes: execution order is visit order.
+        vecOrder.resize(m_vecCommands.size());
+        for (std::size_t i = 0; i < vecOrder.size(); ++i)
+            vecOrder[i] = static_cast<uint32_t>(i);
+        return;
+    }
     vecOrder.clear();
     vecOrder.reserve(m_vecCommands.size());
-    std::vector<Unit> units;
+    // Scratch kept across frames: the general path allocates only when a frame is larger than any before.
+    thread_local std::vector<Unit> units;
+    units.clear();
     FlattenScope(m_vecCommands, 0, m_vecCommands.size(), vecOrder, units);
 }
 

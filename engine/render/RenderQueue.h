@@ -63,13 +63,41 @@ struct RenderCommand
 class RenderQueue
 {
 public:
-    void Clear() { m_vecCommands.clear(); }
+    // Keeps the storage and the commands' memory: a queue reused frame after frame overwrites last frame's
+    // commands in place and stops allocating once it has seen its largest frame. (So even the const readers
+    // below tidy up the storage: one thread per queue.)
+    void Clear()
+    {
+        m_nUsed = 0;
+        m_bHasClips = false;
+        m_bInOrder = true;
+        m_fLastQuadZ = 0.0f;
+    }
     void AddQuad(const QuadCommand& quad, float fGlobalZ);
+    // Appends a quad command of the given texture, program and blend and hands out its four vertices, which the
+    // caller must fill completely (every field of each) before adding the next command: they hold leftovers.
+    QuadVertex* EmplaceQuad(const Texture* pTexture, eProgram eProg, BlendFunc blend, float fGlobalZ)
+    {
+        NoteQuadOrder(fGlobalZ);
+        RenderCommand& cmd = Append();
+        cmd.kind = RenderCommand::eKind::eKindQuad;
+        cmd.fGlobalZ = fGlobalZ;
+        cmd.bInverted = false;
+        cmd.fAlphaThreshold = 1.0f;
+        cmd.quad.pTexture = pTexture;
+        cmd.quad.eProg = eProg;
+        cmd.quad.blend = blend;
+        return cmd.quad.v;
+    }
     void BeginClip(bool bInverted, float fAlphaThreshold, float fGlobalZ);
     void BeginClipContent();
     void EndClip();
 
-    const std::vector<RenderCommand>& GetCommands() const { return m_vecCommands; }
+    const std::vector<RenderCommand>& GetCommands() const
+    {
+        Trim();
+        return m_vecCommands;
+    }
 
     // The commands in execution order (each scope stable-sorted by global order, clips kept whole).
     std::vector<RenderCommand> Flatten() const;
@@ -77,5 +105,33 @@ public:
     void FlattenOrder(std::vector<uint32_t>& vecOrder) const;
 
 private:
-    std::vector<RenderCommand> m_vecCommands;
+    static constexpr RenderCommand kBlankCommand{};
+
+    // The next command: last frame's, to be overwritten, or a new blank one (copied from a blank rather than
+    // value-initialised, which compilers turn into a slow string store for a struct this size).
+    RenderCommand& Append()
+    {
+        if (m_nUsed < m_vecCommands.size()) return m_vecCommands[m_nUsed++];
+        RenderCommand& cmd = m_vecCommands.emplace_back(kBlankCommand);
+        m_nUsed = m_vecCommands.size();
+        return cmd;
+    }
+    // Drops last frame's leftovers past the commands of this one.
+    void Trim() const
+    {
+        if (m_vecCommands.size() > m_nUsed)
+            m_vecCommands.erase(m_vecCommands.begin() + static_cast<std::ptrdiff_t>(m_nUsed), m_vecCommands.end());
+    }
+    void NoteQuadOrder(float fGlobalZ)
+    {
+        if (m_nUsed > 0 && fGlobalZ < m_fLastQuadZ) m_bInOrder = false;
+        m_fLastQuadZ = fGlobalZ;
+    }
+
+    mutable std::vector<RenderCommand> m_vecCommands;
+    std::size_t m_nUsed = 0; // commands of this frame (the first m_nUsed of m_vecCommands)
+    // With no clip and quads already in global order (most frames), execution order is visit order.
+    bool m_bHasClips = false;
+    bool m_bInOrder = true;
+    float m_fLastQuadZ = 0.0f;
 };

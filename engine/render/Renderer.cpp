@@ -214,9 +214,8 @@ void Renderer::AppendQuad(const QuadCommand& quad, bool bStencil)
         op.nQuads = 1;
         m_vecOps.push_back(op);
     }
-    const std::size_t nOld = m_vecVertices.size();
-    m_vecVertices.resize(nOld + 4);
-    std::memcpy(&m_vecVertices[nOld], quad.v, sizeof quad.v);
+    // A plain copy into reserved space (resizing first would clear the vertices only to overwrite them).
+    m_vecVertices.insert(m_vecVertices.end(), quad.v, quad.v + 4);
 }
 
 void Renderer::BuildOps(const std::vector<RenderCommand>& vecCommands, const std::vector<uint32_t>& vecOrder)
