@@ -10,7 +10,7 @@
 
 namespace
 {
-// The spec'd draws on the nine-row board: a row 0..8 and a diagonal starting in columns 2..6 of the first or the
+// The relive's draws on the nine-row board: a row 0..8 and a diagonal starting in columns 2..6 of the first or the
 // last row; both are narrowed to the board at hand.
 constexpr int kDiagonalKinds = 5;
 constexpr int kFirstStartColumn = 2;

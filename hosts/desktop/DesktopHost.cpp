@@ -12,7 +12,7 @@
 #include "engine/store/LocalClock.h"
 #include "engine/store/Random.h"
 #include "engine/store/SettingsStore.h"
-#include "hosts/desktop/SceneInspector.h"
+#include "hosts/desktop/SceneTree.h"
 #include "hosts/desktop/Script.h"
 
 #include <SDL2/SDL.h>
@@ -428,14 +428,14 @@ void DesktopHost::SetToday(int nYear, int nMonth, int nDay)
 
 bool DesktopHost::LocateNode(const std::string& strPath, Vec2& v2Centre, std::string& strWhy)
 {
-    Node* pNode = SceneInspector::FindByPath(Director::GetInstance().GetRunningScene(), strPath, strWhy);
+    Node* pNode = SceneTree::FindByPath(Director::GetInstance().GetRunningScene(), strPath, strWhy);
     if (!pNode) return false;
-    if (!SceneInspector::IsShown(*pNode))
+    if (!SceneTree::IsShown(*pNode))
     {
         strWhy = "node '" + strPath + "' is not visible";
         return false;
     }
-    v2Centre = SceneInspector::GetWorldCentre(*pNode);
+    v2Centre = SceneTree::GetWorldCentre(*pNode);
     return true;
 }
 
@@ -473,19 +473,19 @@ void DesktopHost::BuildDump(rapidjson::Document& doc)
     Director& director = Director::GetInstance();
     const Scene* pScene = director.GetRunningScene();
     if (pScene)
-        doc.AddMember("scene", rapidjson::Value(SceneInspector::GetClassName(*pScene).c_str(), alloc), alloc);
+        doc.AddMember("scene", rapidjson::Value(SceneTree::GetClassName(*pScene).c_str(), alloc), alloc);
     else
         doc.AddMember("scene", rapidjson::Value(rapidjson::kNullType), alloc);
     doc.AddMember("frames", static_cast<uint64_t>(director.GetTotalFrames()), alloc);
     doc.AddMember("time", std::round(director.GetTotalTime() * 1000.0) / 1000.0, alloc);
     rapidjson::Value visible(rapidjson::kObjectType);
-    visible.AddMember("width", SceneInspector::RoundForDump(director.GetVisibleSize().width), alloc);
-    visible.AddMember("height", SceneInspector::RoundForDump(director.GetVisibleSize().height), alloc);
+    visible.AddMember("width", SceneTree::RoundForDump(director.GetVisibleSize().width), alloc);
+    visible.AddMember("height", SceneTree::RoundForDump(director.GetVisibleSize().height), alloc);
     doc.AddMember("visibleSize", visible, alloc);
     doc.AddMember("background", !director.IsAnimationRunning(), alloc);
     doc.AddMember("exitRequests", m_pApplication ? m_pApplication->GetExitRequestCount() : 0, alloc);
     rapidjson::Value tree;
-    if (pScene) SceneInspector::WriteNodeTree(*pScene, tree, alloc);
+    if (pScene) SceneTree::WriteNodeTree(*pScene, tree, alloc);
     doc.AddMember("tree", tree, alloc);
     AutomationHooks::GetInstance().WriteDump(doc, alloc);
 }

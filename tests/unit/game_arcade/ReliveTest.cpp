@@ -86,7 +86,7 @@ TEST_F(Relive, DrawsOnOtherBoardsStayInside)
         const char* szName;
         const char* szBoard;
     };
-    // Short first and last rows (the spec'd start columns 2..6 would lie outside), few rows (the spec'd row draw
+    // Short first and last rows (the usual start columns 2..6 would lie outside), few rows (the usual row draw
     // 0..8 would), a single row, and holes on the start rows.
     const Case aCases[] = {
         {"three short rows", "1;1,1;1;1,1;1"},

@@ -1,4 +1,4 @@
-#include "hosts/desktop/SceneInspector.h"
+#include "hosts/desktop/SceneTree.h"
 
 #include "engine/core/Node.h"
 #include "engine/core/Sprite.h"
@@ -10,7 +10,7 @@
 #include <memory>
 #include <typeinfo>
 
-namespace SceneInspector
+namespace SceneTree
 {
 std::string GetClassName(const Node& node)
 {
@@ -97,4 +97,4 @@ void WriteNodeTree(const Node& node, rapidjson::Value& out, rapidjson::Document:
     }
     out.AddMember("children", arrChildren, alloc);
 }
-} // namespace SceneInspector
+} // namespace SceneTree

@@ -10,7 +10,7 @@
 
 class Node;
 
-namespace SceneInspector
+namespace SceneTree
 {
 // The class name of a node's dynamic type, without namespaces ("GamePlaySingle", "Sprite").
 std::string GetClassName(const Node& node);
@@ -31,4 +31,4 @@ void WriteNodeTree(const Node& node, rapidjson::Value& out, rapidjson::Document:
 
 // Rounds to 1/1000 (the precision the dump shows for engine positions).
 double RoundForDump(float f);
-} // namespace SceneInspector
+} // namespace SceneTree

@@ -1,4 +1,4 @@
-#include "hosts/desktop/SceneInspector.h"
+#include "hosts/desktop/SceneTree.h"
 #include "engine/core/Director.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Sprite.h"
@@ -38,43 +38,43 @@ struct Tree
 };
 } // namespace
 
-TEST(SceneInspector, PathsSearchDepthFirstThenAmongDescendants)
+TEST(SceneTree, PathsSearchDepthFirstThenAmongDescendants)
 {
     Tree tree;
     std::string strWhy;
-    EXPECT_EQ(SceneInspector::FindByPath(tree.pScene.get(), "cell", strWhy), tree.pCell);
-    EXPECT_EQ(SceneInspector::FindByPath(tree.pScene.get(), "board/cell", strWhy), tree.pCell);
+    EXPECT_EQ(SceneTree::FindByPath(tree.pScene.get(), "cell", strWhy), tree.pCell);
+    EXPECT_EQ(SceneTree::FindByPath(tree.pScene.get(), "board/cell", strWhy), tree.pCell);
     // The first "board" is the scene's own; "play" lies below the menu's board only.
-    EXPECT_EQ(SceneInspector::FindByPath(tree.pScene.get(), "menu/play", strWhy), tree.pPlay);
-    EXPECT_EQ(SceneInspector::FindByPath(tree.pScene.get(), "menu/board/play", strWhy), tree.pPlay);
-    EXPECT_EQ(SceneInspector::FindByPath(tree.pScene.get(), "board/play", strWhy), nullptr);
+    EXPECT_EQ(SceneTree::FindByPath(tree.pScene.get(), "menu/play", strWhy), tree.pPlay);
+    EXPECT_EQ(SceneTree::FindByPath(tree.pScene.get(), "menu/board/play", strWhy), tree.pPlay);
+    EXPECT_EQ(SceneTree::FindByPath(tree.pScene.get(), "board/play", strWhy), nullptr);
     EXPECT_EQ(strWhy, "no node 'play' below 'board'");
-    EXPECT_EQ(SceneInspector::FindByPath(tree.pScene.get(), "nowhere", strWhy), nullptr);
+    EXPECT_EQ(SceneTree::FindByPath(tree.pScene.get(), "nowhere", strWhy), nullptr);
     EXPECT_EQ(strWhy, "no node 'nowhere' in the running scene");
-    EXPECT_EQ(SceneInspector::FindByPath(nullptr, "cell", strWhy), nullptr);
+    EXPECT_EQ(SceneTree::FindByPath(nullptr, "cell", strWhy), nullptr);
 }
 
-TEST(SceneInspector, HiddenAncestorsHideANode)
+TEST(SceneTree, HiddenAncestorsHideANode)
 {
     Tree tree;
-    EXPECT_TRUE(SceneInspector::IsShown(*tree.pCell));
-    EXPECT_FALSE(SceneInspector::IsShown(*tree.pPiece));
-    EXPECT_FALSE(SceneInspector::IsShown(*tree.pTray));
+    EXPECT_TRUE(SceneTree::IsShown(*tree.pCell));
+    EXPECT_FALSE(SceneTree::IsShown(*tree.pPiece));
+    EXPECT_FALSE(SceneTree::IsShown(*tree.pTray));
 }
 
-TEST(SceneInspector, WorldCentreFollowsParentsTransform)
+TEST(SceneTree, WorldCentreFollowsParentsTransform)
 {
     Tree tree;
     tree.pBoard->SetPosition(100.0f, 50.0f);
     tree.pBoard->SetScale(2.0f);
     tree.pCell->SetContentSize(Size(10.0f, 20.0f));
     tree.pCell->SetPosition(5.0f, 5.0f); // anchor (0, 0): the cell's origin sits there
-    const Vec2 v2Centre = SceneInspector::GetWorldCentre(*tree.pCell);
+    const Vec2 v2Centre = SceneTree::GetWorldCentre(*tree.pCell);
     EXPECT_NEAR(v2Centre.x, 100.0f + 2.0f * (5.0f + 5.0f), 1e-4);
     EXPECT_NEAR(v2Centre.y, 50.0f + 2.0f * (5.0f + 10.0f), 1e-4);
 }
 
-TEST(SceneInspector, TreeListsNameKindPositionAndVisibility)
+TEST(SceneTree, TreeListsNameKindPositionAndVisibility)
 {
     Tree tree;
     tree.pBoard->SetPosition(0.1f, -0.0001f);
@@ -82,11 +82,11 @@ TEST(SceneInspector, TreeListsNameKindPositionAndVisibility)
     pSprite->SetGrayscale(true);
     tree.pMenu->AddChild(std::move(pSprite), 0, "logo");
 
-    EXPECT_EQ(SceneInspector::GetClassName(*tree.pScene), "GamePlayLike");
+    EXPECT_EQ(SceneTree::GetClassName(*tree.pScene), "GamePlayLike");
     rapidjson::Document doc;
     doc.SetObject();
     rapidjson::Value out;
-    SceneInspector::WriteNodeTree(*tree.pScene, out, doc.GetAllocator());
+    SceneTree::WriteNodeTree(*tree.pScene, out, doc.GetAllocator());
     EXPECT_STREQ(out["kind"].GetString(), "GamePlayLike");
     ASSERT_EQ(out["children"].Size(), 3u);
     const rapidjson::Value& board = out["children"][0];
