@@ -9,6 +9,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/LayoutLoader.h"
 #include "engine/ui/PageView.h"
+#include "engine/ui/Panel.h"
 #include "engine/ui/ProgressBar.h"
 #include "engine/ui/ScrollView.h"
 #include "tests/unit/assets/AssetTestSupport.h"
@@ -101,12 +102,14 @@ const NamedNode kNamedNodes[] = {
     {"settle", "tx_cur_score", L},
     {"settle", "high", N},
     {"settle", "high/tx_high_score", L},
+    {"settle", "new_record", N},
     {"settle_ad", "btn_menu", B},
     {"settle_ad", "btn_replay", B},
     {"settle_ad", "tx_cur_score", L},
     {"settle_ad", "high", N},
     {"settle_ad", "high/tx_high_score", L},
     {"settle_ad", "adkuang", N},
+    {"settle_ad", "new_record", N},
     {"relive", "btn_relive", B},
     {"relive", "btn_close", B},
     {"relive", "loading_bar_bg", N},
@@ -286,6 +289,136 @@ TEST(LayoutAssets, LoadingDotsAndPicturesAreThere)
         EXPECT_TRUE(str == "res/velora/loading/LOADING .png" || str == "res/velora/loading/dot.png" ||
                     str == "res/velora/home/logo2.png" || str == "res/velora/home/UI-3.jpg")
             << str;
+    // The background, the logo and the caption stand on the root; the dots draw the dot picture.
+    std::vector<std::string> vecOnRoot;
+    for (Node* pChild : pRoot->GetChildren())
+        if (auto* pSprite = dynamic_cast<Sprite*>(pChild)) vecOnRoot.push_back(pSprite->GetPicturePath());
+    for (const char* szPicture : {"res/velora/loading/LOADING .png", "res/velora/home/logo2.png", "res/velora/home/UI-3.jpg"})
+        EXPECT_NE(std::find(vecOnRoot.begin(), vecOnRoot.end(), szPicture), vecOnRoot.end()) << szPicture;
+    for (Node* pDot : pRoot->GetChildByName("dot")->GetChildren())
+    {
+        auto* pSprite = dynamic_cast<Sprite*>(pDot);
+        ASSERT_NE(pSprite, nullptr) << pDot->GetName();
+        EXPECT_EQ(pSprite->GetPicturePath(), "res/velora/loading/dot.png") << pDot->GetName();
+    }
+}
+
+TEST(LayoutAssets, NodesStartInTheStateTheScenesExpect)
+{
+    // The scenes only ever show or hide some of these, so a wrong start state stays wrong on screen: a dot lit
+    // before its time, a gift box drawn over the day count, a closed box on a past day.
+    struct StartState
+    {
+        const char* szLayout;
+        const char* szPath;
+        bool bVisible;
+    };
+    const StartState kStates[] = {
+        {"dailybonus_item", "today", false}, {"dailybonus_item", "lihe", false},
+        {"dailybonus_item", "lihe2", false}, {"dailybonus_item", "day", true},
+        {"dailybonus_item", "lbDay", true},  {"dailybonus_item", "deng", true},
+        {"dailybonus_item", "lbHintCount", true},
+    };
+    for (const StartState& state : kStates)
+    {
+        auto pRoot = Load(state.szLayout);
+        ASSERT_NE(pRoot, nullptr) << state.szLayout;
+        Node* pNode = Walk(pRoot.get(), state.szPath);
+        ASSERT_NE(pNode, nullptr) << state.szLayout << ": " << state.szPath;
+        EXPECT_EQ(pNode->IsVisible(), state.bVisible) << state.szLayout << ": " << state.szPath;
+    }
+    // The loading scene lights one dot more every step, starting from none.
+    auto pLoading = Load("loading");
+    ASSERT_NE(pLoading, nullptr);
+    for (Node* pDot : pLoading->GetChildByName("dot")->GetChildren())
+        EXPECT_FALSE(pDot->IsVisible()) << "loading: dot/" << pDot->GetName();
+}
+
+TEST(LayoutAssets, ButtonsTheGameDisablesHaveTheirOffPicture)
+{
+    struct OffPicture
+    {
+        const char* szLayout;
+        const char* szButton;
+        const char* szDisabled;
+    };
+    for (const OffPicture& off : {OffPicture{"pause", "btn_playvideo", "res/velora/pause/playvideooff.png"},
+                                  OffPicture{"pause_ad", "btn_playvideo", "res/velora/pause/playvideooff.png"},
+                                  OffPicture{"hint_1", "btn_play", "res/velora/HINTS/PLAY OFF.png"}})
+    {
+        auto pRoot = Load(off.szLayout);
+        ASSERT_NE(pRoot, nullptr) << off.szLayout;
+        auto* pButton = dynamic_cast<Button*>(pRoot->GetChildByName(off.szButton));
+        ASSERT_NE(pButton, nullptr) << off.szLayout << ": " << off.szButton;
+        EXPECT_EQ(pButton->GetDisabledPicturePath(), off.szDisabled) << off.szLayout << ": " << off.szButton;
+    }
+}
+
+TEST(LayoutAssets, MenuSwitchPicturesKeepTheButtonSize)
+{
+    // The menu swaps the switch pictures by the stored state; a different size would shift the bottom row.
+    auto pRoot = Load("start");
+    ASSERT_NE(pRoot, nullptr);
+    struct Switch
+    {
+        const char* szButton;
+        const char* szOn;
+        const char* szOff;
+    };
+    for (const Switch& sw : {Switch{"btn_sound", "img/sound_on.png", "img/sound_off.png"},
+                             Switch{"btn_music", "img/music_on.png", "img/music_off.png"}})
+    {
+        auto* pButton = dynamic_cast<Button*>(pRoot->GetChildByName(sw.szButton));
+        ASSERT_NE(pButton, nullptr) << sw.szButton;
+        EXPECT_EQ(pButton->GetNormalPicturePath(), sw.szOn) << sw.szButton << " starts with another picture";
+        const Size szLaid = pButton->GetContentSize();
+        for (const char* szPicture : {sw.szOn, sw.szOff})
+        {
+            auto pProbe = Sprite::Create(szPicture);
+            ASSERT_TRUE(pProbe && pProbe->GetTexture()) << szPicture;
+            EXPECT_EQ(pProbe->GetContentSize(), szLaid) << szPicture;
+        }
+    }
+}
+
+TEST(LayoutAssets, NewRecordLookCoversTheNeutralHead)
+{
+    // The result dialog shows "new_record" only for a new best score and never hides "no_record"; the record
+    // group's clipped card copy must therefore lie over every part of the neutral head.
+    for (const char* szLayout : {"settle", "settle_ad"})
+    {
+        SCOPED_TRACE(szLayout);
+        auto pRoot = Load(szLayout);
+        ASSERT_NE(pRoot, nullptr);
+        Node* pRecord = pRoot->GetChildByName("new_record");
+        Node* pNeutral = pRoot->GetChildByName("no_record");
+        ASSERT_NE(pRecord, nullptr);
+        ASSERT_NE(pNeutral, nullptr);
+        auto* pCover = dynamic_cast<Panel*>(pRecord->GetChildByName("cover"));
+        ASSERT_NE(pCover, nullptr);
+        EXPECT_TRUE(pCover->IsClippingEnabled());
+        const auto& vecRoot = pRoot->GetChildren();
+        EXPECT_LT(std::find(vecRoot.begin(), vecRoot.end(), pNeutral), std::find(vecRoot.begin(), vecRoot.end(), pRecord))
+            << "the record group is drawn after the neutral head";
+        const Rect rcCover = WorldBox(pCover);
+        int nParts = 0;
+        ForEachShown(pNeutral, "no_record",
+                     [&](Node* pNode, const std::string& strPath)
+                     {
+                         ++nParts;
+                         EXPECT_TRUE(Inside(WorldBox(pNode), rcCover, 0.0f)) << strPath << " shows beside the cover";
+                     });
+        EXPECT_GT(nParts, 0);
+        // The copy inside the cover lines up with the card it repaints.
+        Node* pCard = pRoot->GetChildByName("panel");
+        Node* pCopy = pCover->GetChildByName("panel");
+        ASSERT_NE(pCard, nullptr);
+        ASSERT_NE(pCopy, nullptr);
+        const Rect rcCard = WorldBox(pCard), rcCopy = WorldBox(pCopy);
+        EXPECT_EQ(rcCard.origin, rcCopy.origin);
+        EXPECT_EQ(rcCard.size, rcCopy.size);
+        EXPECT_TRUE(Inside(rcCover, rcCard, 0.0f));
+    }
 }
 
 TEST(LayoutAssets, BoardAndTrayContainersAreCentredWithTheirDesignSizes)
