@@ -24,7 +24,7 @@
 #include "game/platform/ImageDecode.h"
 #include "game/scenes/GamePlaySingle.h"
 #include "game/ui/UIManager.h"
-#include "tests/render/OffscreenGL.h"
+#include "bench/GameBenchSetup.h"
 
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
@@ -35,62 +35,21 @@
 
 namespace
 {
-constexpr int kFrameW = 720;
-constexpr int kFrameH = 1280;
 constexpr float kDt = 1.0f / 60.0f;
 // The fly-off lasts 0.8 s.
 constexpr int kFlightFrames = 48;
 constexpr int kSpan[9][2] = {{2, 6}, {1, 6}, {1, 7}, {0, 7}, {0, 8}, {0, 7}, {1, 7}, {1, 6}, {2, 6}};
 
-struct Shared
-{
-    std::unique_ptr<OffscreenGL> pGL;
-    std::unique_ptr<Renderer> pRenderer;
-    std::string strError;
-};
+using Shared = GameBench;
 
 Shared& GetShared()
 {
     static Shared s;
     if (s.pGL || !s.strError.empty()) return s;
-    const std::filesystem::path pathRes = std::filesystem::path(PENTAVO_BENCH_RES_DIR) / "res";
-    if (!std::filesystem::exists(pathRes / "csb" / "game_arcade.csb"))
-    {
-        s.strError = "no asset build at " + pathRes.string() + " (build the pentavo_assets target)";
-        return s;
-    }
-    s.pGL = std::make_unique<OffscreenGL>(kFrameW, kFrameH);
-    if (!s.pGL->IsReady())
-    {
-        s.strError = s.pGL->GetError();
-        return s;
-    }
-    s.pRenderer = std::make_unique<Renderer>();
-    s.pRenderer->Init();
-
-    FileUtils& files = FileUtils::GetInstance();
-    files.SetDefaultRoot(PENTAVO_BENCH_RES_DIR);
-    files.AddSearchPath("res");
-    std::filesystem::remove_all(PENTAVO_BENCH_DATA_DIR);
-    std::filesystem::create_directories(PENTAVO_BENCH_DATA_DIR);
-    SettingsStore::SetDataDir(PENTAVO_BENCH_DATA_DIR);
+    if (!StartGameBench(s, {"csb/game_arcade.csb"}, "pentavo_assets target")) return s;
     SettingsStore& store = SettingsStore::GetInstance();
-    store.SetBoolForKey("key_sound", false);
-    store.SetBoolForKey("key_music", false);
     store.SetIntegerForKey("arcade_tutorial_data", 3);
     store.SetBoolForKey("arcade_tutorial", true);
-
-    Director& director = Director::GetInstance();
-    director.SetFrameSize(kFrameW, kFrameH);
-    InitView();
-    // Every picture as the loading scene leaves it: unscrambled and in the texture cache.
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(pathRes))
-    {
-        const std::string strExt = entry.path().extension().string();
-        const bool bFontPage = entry.path().parent_path().filename() == "fonts"; // read by the fonts, unscrambled
-        if (entry.is_regular_file() && !bFontPage && (strExt == ".png" || strExt == ".jpg"))
-            of_get_texture_decode(std::filesystem::relative(entry.path(), PENTAVO_BENCH_RES_DIR).string());
-    }
     DataManager& data = DataManager::GetInstance();
     data.InitLevelData();
     data.m_nGameMode = kGameModeArcade;

@@ -20,7 +20,7 @@
 #include "game/model/DataManager.h"
 #include "game/platform/ImageDecode.h"
 #include "game/scenes/GamePlay.h"
-#include "tests/render/OffscreenGL.h"
+#include "bench/GameBenchSetup.h"
 
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
@@ -35,8 +35,6 @@
 
 namespace
 {
-constexpr int kFrameW = 720;
-constexpr int kFrameH = 1280;
 constexpr float kDt = 1.0f / 60.0f;
 constexpr double kFrameMs = 1000.0 / 60.0;
 
@@ -48,11 +46,8 @@ double ThreadCpuMs()
     return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1.0e6;
 }
 
-struct Shared
+struct Shared : GameBench
 {
-    std::unique_ptr<OffscreenGL> pGL;
-    std::unique_ptr<Renderer> pRenderer;
-    std::string strError;
     int nPack = 0;
     int nLevel = 0;
     int nPieces = 0;
@@ -94,45 +89,13 @@ Shared& GetShared()
 {
     static Shared s;
     if (s.pGL || !s.strError.empty()) return s;
-    const std::filesystem::path pathRes = std::filesystem::path(PENTAVO_BENCH_RES_DIR) / "res";
-    if (!std::filesystem::exists(pathRes / "csb" / "game_puzzle.csb") ||
-        !std::filesystem::exists(pathRes / "data" / "levels_ct.txt"))
-    {
-        s.strError = "no asset build at " + pathRes.string() + " (build the pentavo_assets and pentavo_levels targets)";
+    if (!StartGameBench(s, {"csb/game_puzzle.csb", "data/levels_ct.txt"}, "pentavo_assets and pentavo_levels targets"))
         return s;
-    }
-    s.pGL = std::make_unique<OffscreenGL>(kFrameW, kFrameH);
-    if (!s.pGL->IsReady())
-    {
-        s.strError = s.pGL->GetError();
-        return s;
-    }
-    s.pRenderer = std::make_unique<Renderer>();
-    s.pRenderer->Init();
-
-    FileUtils& files = FileUtils::GetInstance();
-    files.SetDefaultRoot(PENTAVO_BENCH_RES_DIR);
-    files.AddSearchPath("res");
-    std::filesystem::remove_all(PENTAVO_BENCH_DATA_DIR);
-    std::filesystem::create_directories(PENTAVO_BENCH_DATA_DIR);
-    SettingsStore::SetDataDir(PENTAVO_BENCH_DATA_DIR);
-    SettingsStore& store = SettingsStore::GetInstance();
-    store.SetBoolForKey("key_sound", false);
-    store.SetBoolForKey("key_music", false);
     // No tutorial: the scene every later visit builds.
+    SettingsStore& store = SettingsStore::GetInstance();
     store.SetIntegerForKey("puzzle_tutorial_data", 1);
     store.SetBoolForKey("puzzle_tutorial", true);
-
     Director& director = Director::GetInstance();
-    director.SetFrameSize(kFrameW, kFrameH);
-    InitView();
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(pathRes))
-    {
-        const std::string strExt = entry.path().extension().string();
-        const bool bFontPage = entry.path().parent_path().filename() == "fonts"; // read by the fonts, unscrambled
-        if (entry.is_regular_file() && !bFontPage && (strExt == ".png" || strExt == ".jpg"))
-            of_get_texture_decode(std::filesystem::relative(entry.path(), PENTAVO_BENCH_RES_DIR).string());
-    }
     DataManager& data = DataManager::GetInstance();
     data.InitLevelData();
     data.m_nGameMode = kGameModePuzzle;

@@ -1,0 +1,70 @@
+#pragma once
+// What the game benchmarks share: an offscreen GLES context with the renderer, the asset build as the asset root,
+// a fresh settings store with sound and music off, the director at 720x1280, and every picture of the build
+// unscrambled in the texture cache, as the loading scene leaves them. Needs PENTAVO_BENCH_RES_DIR and
+// PENTAVO_BENCH_DATA_DIR from the benchmark's CMakeLists.
+
+#include "engine/core/Director.h"
+#include "engine/render/Renderer.h"
+#include "engine/store/FileUtils.h"
+#include "engine/store/SettingsStore.h"
+#include "game/app/ScreenMetrics.h"
+#include "game/platform/ImageDecode.h"
+#include "tests/render/OffscreenGL.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct GameBench
+{
+    std::unique_ptr<OffscreenGL> pGL;
+    std::unique_ptr<Renderer> pRenderer;
+    std::string strError;
+};
+
+constexpr int kGameBenchFrameW = 720;
+constexpr int kGameBenchFrameH = 1280;
+
+// False (with bench.strError saying why) when a file of vecRequired (relative to the built "res" folder) is
+// missing or no GL context can be had; strTargets names the build targets that make the files.
+inline bool StartGameBench(GameBench& bench, const std::vector<std::string>& vecRequired, const std::string& strTargets)
+{
+    const std::filesystem::path pathRes = std::filesystem::path(PENTAVO_BENCH_RES_DIR) / "res";
+    for (const std::string& strFile : vecRequired)
+        if (!std::filesystem::exists(pathRes / strFile))
+        {
+            bench.strError = "no asset build at " + pathRes.string() + " (build the " + strTargets + ")";
+            return false;
+        }
+    bench.pGL = std::make_unique<OffscreenGL>(kGameBenchFrameW, kGameBenchFrameH);
+    if (!bench.pGL->IsReady())
+    {
+        bench.strError = bench.pGL->GetError();
+        return false;
+    }
+    bench.pRenderer = std::make_unique<Renderer>();
+    bench.pRenderer->Init();
+
+    FileUtils& files = FileUtils::GetInstance();
+    files.SetDefaultRoot(PENTAVO_BENCH_RES_DIR);
+    files.AddSearchPath("res");
+    std::filesystem::remove_all(PENTAVO_BENCH_DATA_DIR);
+    std::filesystem::create_directories(PENTAVO_BENCH_DATA_DIR);
+    SettingsStore::SetDataDir(PENTAVO_BENCH_DATA_DIR);
+    SettingsStore& store = SettingsStore::GetInstance();
+    store.SetBoolForKey("key_sound", false);
+    store.SetBoolForKey("key_music", false);
+
+    Director::GetInstance().SetFrameSize(kGameBenchFrameW, kGameBenchFrameH);
+    InitView();
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(pathRes))
+    {
+        const std::string strExt = entry.path().extension().string();
+        const bool bFontPage = entry.path().parent_path().filename() == "fonts"; // read by the fonts, unscrambled
+        if (entry.is_regular_file() && !bFontPage && (strExt == ".png" || strExt == ".jpg"))
+            of_get_texture_decode(std::filesystem::relative(entry.path(), PENTAVO_BENCH_RES_DIR).string());
+    }
+    return true;
+}
