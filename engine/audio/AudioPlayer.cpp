@@ -72,7 +72,7 @@ bool AudioPlayer::EnsureOpen()
     return true;
 }
 
-AudioPlayer::Sound* AudioPlayer::Load(const std::string& strPath)
+AudioPlayer::Sound* AudioPlayer::Load(const std::string& strPath, bool bBackground)
 {
     auto itName = m_mapByName.find(strPath);
     if (itName != m_mapByName.end()) return itName->second;
@@ -99,26 +99,83 @@ AudioPlayer::Sound* AudioPlayer::Load(const std::string& strPath)
             if (!sound.m_pMusic)
                 LOG_WARN(kTag, "sound file %s cannot be decoded: %s", strFull.c_str(), Mix_GetError());
         }
-        else
+        else if (!bBackground)
             DecodeChunk(sound); // logs when it fails
-        // The stream reads the bytes where they are: the vector's buffer moves with the Sound, it is not copied.
-        if (sound.m_pChunk || sound.m_pMusic)
+        // The stream and the decoder read the bytes where they are: the vector's buffer moves with the Sound.
+        const bool bQueue = bBackground && !sound.m_vecData.empty() && !sound.m_pMusic;
+        if (sound.m_pChunk || sound.m_pMusic || bQueue)
+        {
             pResult = &m_mapSounds.emplace(strFull, std::move(sound)).first->second;
+            if (bQueue) QueueDecode(*pResult);
+        }
     }
     // Unusable names are remembered too, so a missing click sound logs once, not on every button press.
     m_mapByName[strPath] = pResult;
     return pResult;
 }
 
+AudioPlayer::DecodeResult AudioPlayer::DecodeBytes(const std::vector<uint8_t>& vecData)
+{
+    DecodeResult result;
+    SDL_RWops* pRw = SDL_RWFromConstMem(vecData.data(), static_cast<int>(vecData.size()));
+    if (pRw) result.pChunk = Mix_LoadWAV_RW(pRw, 1); // decodes fully
+    if (!result.pChunk) result.strError = Mix_GetError();
+    return result;
+}
+
+void AudioPlayer::QueueDecode(Sound& sound)
+{
+    std::packaged_task<DecodeResult()> task([pData = &sound.m_vecData] { return DecodeBytes(*pData); });
+    sound.m_futureChunk = task.get_future();
+    {
+        std::lock_guard<std::mutex> lock(m_mutexDecode);
+        m_queueDecode.push_back(std::move(task));
+    }
+    if (!m_decoder.joinable())
+    {
+        m_bStopDecoder = false;
+        m_decoder = std::thread(&AudioPlayer::DecoderLoop, this);
+    }
+    m_cvDecode.notify_one();
+}
+
+void AudioPlayer::DecoderLoop()
+{
+    for (;;)
+    {
+        std::packaged_task<DecodeResult()> task;
+        {
+            std::unique_lock<std::mutex> lock(m_mutexDecode);
+            m_cvDecode.wait(lock, [this] { return m_bStopDecoder || !m_queueDecode.empty(); });
+            if (m_queueDecode.empty()) return; // asked to stop, and nothing left to decode
+            task = std::move(m_queueDecode.front());
+            m_queueDecode.pop_front();
+        }
+        task();
+    }
+}
+
+void AudioPlayer::StopDecoder()
+{
+    if (!m_decoder.joinable()) return;
+    {
+        std::lock_guard<std::mutex> lock(m_mutexDecode);
+        m_bStopDecoder = true; // the queue is still worked off: every waiting future gets its result
+    }
+    m_cvDecode.notify_one();
+    m_decoder.join();
+}
+
 Mix_Chunk* AudioPlayer::DecodeChunk(Sound& sound)
 {
     if (sound.m_pChunk || sound.m_bDecodeFailed) return sound.m_pChunk;
-    SDL_RWops* pRw = SDL_RWFromConstMem(sound.m_vecData.data(), static_cast<int>(sound.m_vecData.size()));
-    if (pRw) sound.m_pChunk = Mix_LoadWAV_RW(pRw, 1); // decodes fully
+    DecodeResult result = sound.m_futureChunk.valid() ? sound.m_futureChunk.get() : DecodeBytes(sound.m_vecData);
+    sound.m_futureChunk = {};
+    sound.m_pChunk = result.pChunk;
     if (!sound.m_pChunk)
     {
         // For a long file whose stream opened, this is logged once and the stream stays usable.
-        LOG_WARN(kTag, "sound file %s cannot be decoded: %s", sound.m_strFullPath.c_str(), Mix_GetError());
+        LOG_WARN(kTag, "sound file %s cannot be decoded: %s", sound.m_strFullPath.c_str(), result.strError.c_str());
         sound.m_bDecodeFailed = true;
     }
     else if (!sound.m_pMusic)
@@ -131,15 +188,17 @@ Mix_Chunk* AudioPlayer::DecodeChunk(Sound& sound)
 
 void AudioPlayer::Preload(const std::string& strPath, std::function<void(bool)> fnDone)
 {
-    const bool bOk = EnsureOpen() && Load(strPath) != nullptr;
+    const bool bOk = EnsureOpen() && Load(strPath, !fnDone) != nullptr;
     if (fnDone) fnDone(bOk);
 }
 
 int AudioPlayer::Play(const std::string& strPath, bool bLoop, float fVolume)
 {
     if (!EnsureOpen()) return -1;
-    Sound* pSound = Load(strPath);
+    Sound* pSound = Load(strPath, false);
     if (!pSound) return -1;
+    // A short file whose background decode failed: logged once by DecodeChunk, silent afterwards.
+    if (!pSound->m_pMusic && !DecodeChunk(*pSound)) return -1;
 
     const float fClamped = std::isnan(fVolume) ? 1.0f : std::clamp(fVolume, 0.0f, 1.0f);
     const int nVolume = static_cast<int>(std::lround(fClamped * MIX_MAX_VOLUME));
@@ -280,6 +339,9 @@ int AudioPlayer::GetPlayingCount() const
 
 void AudioPlayer::Shutdown()
 {
+    StopDecoder();
+    for (auto& [strPath, sound] : m_mapSounds)
+        if (sound.m_futureChunk.valid()) sound.m_pChunk = sound.m_futureChunk.get().pChunk; // freed below
     if (m_bOpen)
     {
         Mix_HaltMusic();

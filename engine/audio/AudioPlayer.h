@@ -13,12 +13,19 @@
 // nothing crashes. When no audio device can be opened the player falls back to SDL's dummy driver, so tracks and
 // identifiers behave the same, silently. Headless runs set SDL_AUDIODRIVER=dummy themselves.
 //
-// Threads: main thread only. The mixer's own audio thread is SDL's business.
+// Threads: every call on the main thread. A preload without a callback decodes a short file on the player's one
+// decoder thread (started on first use), so the launch does not wait for the effects; a Play that comes first
+// waits for that decode. The mixer's own audio thread is SDL's business.
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <future>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct Mix_Chunk;
@@ -29,8 +36,10 @@ class AudioPlayer
 public:
     static AudioPlayer& GetInstance();
 
-    // Loads strPath now (a long file is opened for streaming, a short one decoded); fnDone(true) when the sound is
-    // ready, fnDone(false) when it cannot be used. The callback runs before Preload returns.
+    // Loads strPath (a long file is opened for streaming, a short one decoded). With a callback the work is done
+    // now: fnDone(true) when the sound is ready, fnDone(false) when it cannot be used, before Preload returns.
+    // Without one a short file is read now and decoded in the background; a decode failure is logged when the
+    // sound is first played (which then returns -1).
     void Preload(const std::string& strPath, std::function<void(bool bOk)> fnDone = nullptr);
 
     // Starts strPath once or looped at fVolume (0..1, clamped). Returns the track identifier (> 0, never reused
@@ -56,12 +65,18 @@ public:
 
 private:
     AudioPlayer() = default;
-    ~AudioPlayer() = default; // no SDL calls at static destruction: the host calls Shutdown before SDL_Quit
+    // No SDL calls at static destruction (the host calls Shutdown before SDL_Quit); only the decoder is joined.
+    ~AudioPlayer() { StopDecoder(); }
 
     // A track asked for while paused: started on ResumeAll (a paused mixer channel could still sound for a
     // moment before its pause lands, so it is not started at all until then).
     // One file as the mixer holds it: decoded samples, an opened stream over the file's bytes, or both (a long
     // file that had to play while the stream was busy).
+    struct DecodeResult
+    {
+        Mix_Chunk* pChunk = nullptr;
+        std::string strError; // SDL_mixer's errors are per thread: the decoder's travels with its result
+    };
     struct Sound
     {
         std::string m_strFullPath;
@@ -69,6 +84,8 @@ private:
         Mix_Chunk* m_pChunk = nullptr;
         _Mix_Music* m_pMusic = nullptr;
         bool m_bDecodeFailed = false;
+        // Valid while a background decode was asked for and its result not yet taken (DecodeChunk takes it).
+        std::future<DecodeResult> m_futureChunk;
     };
     struct PendingTrack
     {
@@ -79,9 +96,14 @@ private:
     };
 
     bool EnsureOpen();
-    // nullptr: the file is unusable (logged the first time).
-    Sound* Load(const std::string& strPath);
+    // nullptr: the file is unusable (logged the first time). bBackground: a short file's decoding is queued.
+    Sound* Load(const std::string& strPath, bool bBackground);
+    // The decoded samples, waiting for a queued decode; logs a failure once.
     Mix_Chunk* DecodeChunk(Sound& sound);
+    static DecodeResult DecodeBytes(const std::vector<uint8_t>& vecData);
+    void QueueDecode(Sound& sound);
+    void DecoderLoop();
+    void StopDecoder();
     // Starts the track on the stream when the sound has one and the stream is free, else on a channel.
     bool StartTrack(Sound& sound, bool bLoop, int nVolume, int nTrackId);
     bool IsStreamBusy() const;
@@ -98,4 +120,10 @@ private:
     int m_nStreamTrack = 0;                         // the track on the stream, 0 when none was started
     std::vector<int> m_vecChannelTrack;            // per mixer channel, the track last started on it
     std::vector<PendingTrack> m_vecPending;
+
+    std::thread m_decoder;
+    std::mutex m_mutexDecode;
+    std::condition_variable m_cvDecode;
+    std::deque<std::packaged_task<DecodeResult()>> m_queueDecode;
+    bool m_bStopDecoder = false;
 };

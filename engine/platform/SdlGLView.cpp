@@ -48,21 +48,69 @@ void SdlGLView::UseOffscreenDrivers()
     setenv("SDL_AUDIODRIVER", "dummy", 1);
 }
 
-std::unique_ptr<SdlGLView> SdlGLView::Create(const GLViewConfig& config)
+bool SdlGLView::StartVideo()
 {
-#if defined(__SANITIZE_ADDRESS__)
-    const std::set<std::string> setLibrariesBefore = LoadedLibraries();
-#endif
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
     {
         LOG_ERROR("view", "SDL video start failed: %s", SDL_GetError());
-        return nullptr;
+        return false;
     }
     // Mouse and touch are told apart by the host itself; SDL's mirrored events would count twice.
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+    return true;
+}
 
+std::unique_ptr<SdlGLView> SdlGLView::Create(const GLViewConfig& config)
+{
+    if (!StartVideo())
+        return nullptr;
+    std::unique_ptr<SdlGLView> pView = Open(config);
+    if (!pView->IsOpen())
+        return nullptr;
+    pView->TakeContext();
+    return pView;
+}
+
+std::future<std::unique_ptr<SdlGLView>> SdlGLView::OpenInBackground(const GLViewConfig& config)
+{
+    if (!StartVideo())
+        return {};
+    return std::async(std::launch::async,
+                      [config]
+                      {
+                          std::unique_ptr<SdlGLView> pView = Open(config);
+                          // A context is current on one thread at a time: let go so the caller can take it.
+                          if (pView->IsOpen())
+                              SDL_GL_MakeCurrent(pView->m_pWindow, nullptr);
+                          return pView;
+                      });
+}
+
+std::unique_ptr<SdlGLView> SdlGLView::Adopt(std::future<std::unique_ptr<SdlGLView>>& opening)
+{
+    if (!opening.valid())
+        return nullptr;
+    std::unique_ptr<SdlGLView> pView = opening.get();
+    if (!pView || !pView->IsOpen())
+        return nullptr;
+    pView->TakeContext();
+    return pView;
+}
+
+void SdlGLView::TakeContext()
+{
+    MakeCurrent();
+    // Vsync is a wish: some drivers (the offscreen one) refuse it, and the host paces frames itself then.
+    SDL_GL_SetSwapInterval(m_bVsync ? 1 : 0);
+}
+
+std::unique_ptr<SdlGLView> SdlGLView::Open(const GLViewConfig& config)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    const std::set<std::string> setLibrariesBefore = LoadedLibraries();
+#endif
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
@@ -84,7 +132,7 @@ std::unique_ptr<SdlGLView> SdlGLView::Create(const GLViewConfig& config)
     if (!pView->m_pWindow)
     {
         LOG_ERROR("view", "window %dx%d could not be opened: %s", config.nWidth, config.nHeight, SDL_GetError());
-        return nullptr;
+        return pView;
     }
     pView->m_pContext = SDL_GL_CreateContext(pView->m_pWindow);
     if (!pView->m_pContext)
@@ -92,14 +140,13 @@ std::unique_ptr<SdlGLView> SdlGLView::Create(const GLViewConfig& config)
         LOG_ERROR("view", "no OpenGL ES 2 context with RGBA %d-%d-%d-%d, depth %d, stencil %d: %s", config.attrs.red,
                   config.attrs.green, config.attrs.blue, config.attrs.alpha, config.attrs.depth, config.attrs.stencil,
                   SDL_GetError());
-        return nullptr;
+        return pView;
     }
     SDL_GL_MakeCurrent(pView->m_pWindow, static_cast<SDL_GLContext>(pView->m_pContext));
 #if defined(__SANITIZE_ADDRESS__)
     KeepLibrariesLoadedSince(setLibrariesBefore);
 #endif
-    // Vsync is a wish: some drivers (the offscreen one) refuse it, and the host paces frames itself then.
-    SDL_GL_SetSwapInterval(config.bVsync ? 1 : 0);
+    pView->m_bVsync = config.bVsync;
 
     GLContextAttrs& actual = pView->m_actualAttrs;
     SDL_GL_GetAttribute(SDL_GL_RED_SIZE, &actual.red);

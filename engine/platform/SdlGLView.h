@@ -5,6 +5,7 @@
 #include "engine/core/Math.h"
 #include "engine/platform/Application.h"
 
+#include <future>
 #include <memory>
 #include <string>
 
@@ -29,6 +30,16 @@ public:
     // Starts SDL's video subsystem, opens the window and makes its GLES 2 context current. On failure one log
     // line says what SDL reported and nullptr comes back.
     static std::unique_ptr<SdlGLView> Create(const GLViewConfig& config);
+
+    // The same, with the window and its context made on a helper thread: loading and starting the GL driver
+    // takes tens of milliseconds, which the caller can spend launching the game meanwhile (building scenes,
+    // decoding pictures; nothing that needs GL). SDL's video subsystem starts on the calling thread before this
+    // returns. The context is released by the helper thread; call Adopt() on the view that get() gives to make
+    // it current on the calling thread. An invalid future means SDL's video could not start (logged).
+    static std::future<std::unique_ptr<SdlGLView>> OpenInBackground(const GLViewConfig& config);
+    // Waits for OpenInBackground's helper and makes the context current on the calling thread. nullptr when the
+    // window or the context could not be made (logged; whatever was made is closed here, on the caller's thread).
+    static std::unique_ptr<SdlGLView> Adopt(std::future<std::unique_ptr<SdlGLView>>& opening);
     ~SdlGLView();
     SdlGLView(const SdlGLView&) = delete;
     SdlGLView& operator=(const SdlGLView&) = delete;
@@ -51,7 +62,15 @@ public:
     explicit SdlGLView(PrivateTag) {}
 
 private:
+    static bool StartVideo();
+    // Needs StartVideo(). Always gives a view, so that a failure is closed on the thread that started the video;
+    // the context (when there is one) is left current on the calling thread.
+    static std::unique_ptr<SdlGLView> Open(const GLViewConfig& config);
+    bool IsOpen() const { return m_pContext != nullptr; }
+    void TakeContext();
+
     SDL_Window* m_pWindow = nullptr;
+    bool m_bVsync = true;
     void* m_pContext = nullptr; // SDL_GLContext
     GLContextAttrs m_actualAttrs;
 };

@@ -1,6 +1,8 @@
 #pragma once
 // Wall-clock marks of one launch, for the start-up benchmark: process start (as close as static initialisation
-// gets), the launch handed to the application, the loading scene built, the first and the last preload delivered, the end of the loading scene's fixed wait, and the main menu's first frame.
+// gets), the launch handed to the application, the loading screen's own pictures decoded, the loading scene
+// built, the first and the last preload delivered, the end of the loading scene's fixed wait, and the main menu's
+// first frame.
 // Nothing in the game depends on them; they only feed the dump and the benchmark's report.
 
 #include <chrono>
@@ -13,6 +15,8 @@ public:
     static LaunchTimes& GetInstance();
 
     void MarkLaunchBegin() { Mark(m_tLaunchBegin); }
+    void MarkLoadingPicturesBegin() { Mark(m_tLoadingPicturesBegin); }
+    void MarkLoadingPicturesEnd() { Mark(m_tLoadingPicturesEnd); }
     void MarkLoadingBuilt() { Mark(m_tLoadingBuilt); }
     void MarkFirstPreload() { Mark(m_tFirstPreload); }
     void MarkPreloadDone() { Mark(m_tPreloadDone); }
@@ -21,6 +25,8 @@ public:
 
     // Milliseconds from the process start to each mark; negative while the mark has not been reached.
     double LaunchBeginMs() const { return Since(m_tLaunchBegin); }
+    double LoadingPicturesBeginMs() const { return Since(m_tLoadingPicturesBegin); }
+    double LoadingPicturesEndMs() const { return Since(m_tLoadingPicturesEnd); }
     double LoadingBuiltMs() const { return Since(m_tLoadingBuilt); }
     double FirstPreloadMs() const { return Since(m_tFirstPreload); }
     double PreloadDoneMs() const { return Since(m_tPreloadDone); }
@@ -41,6 +47,8 @@ private:
 
     Clock::time_point m_tStart;
     Clock::time_point m_tLaunchBegin;
+    Clock::time_point m_tLoadingPicturesBegin;
+    Clock::time_point m_tLoadingPicturesEnd;
     Clock::time_point m_tLoadingBuilt;
     Clock::time_point m_tFirstPreload;
     Clock::time_point m_tPreloadDone;

@@ -181,12 +181,19 @@ StartupBenchFigures RunStartupBench()
     vecFiles.insert(vecFiles.end(), vecList.begin(), vecList.end());
     figures.nFiles = static_cast<int>(vecFiles.size());
 
+    const size_t nLoadingPictures = Loading::GetLoadingPictures().size();
     const auto tStart = std::chrono::steady_clock::now();
-    for (const std::string& strPath : vecFiles)
-        if (!ImageLoader::Read(strPath, true).pImage)
+    auto tLoadingPictures = tStart;
+    for (size_t i = 0; i < vecFiles.size(); ++i)
+    {
+        if (!ImageLoader::Read(vecFiles[i], true).pImage)
             ++figures.nFailed;
-    figures.fSingleThreadMs =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - tStart).count();
+        if (i + 1 == nLoadingPictures)
+            tLoadingPictures = std::chrono::steady_clock::now();
+    }
+    const auto tEnd = std::chrono::steady_clock::now();
+    figures.fSingleThreadMs = std::chrono::duration<double, std::milli>(tEnd - tStart).count();
+    figures.fSingleThreadLoadingMs = std::chrono::duration<double, std::milli>(tLoadingPictures - tStart).count();
 
     const LaunchTimes& times = LaunchTimes::GetInstance();
     figures.fMenuFrameMs = times.MenuFrameMs();
@@ -199,6 +206,8 @@ StartupBenchFigures RunStartupBench()
     figures.fHostMs = times.LaunchBeginMs();
     if (times.LaunchBeginMs() >= 0.0 && times.LoadingBuiltMs() >= 0.0)
         figures.fLaunchMs = times.LoadingBuiltMs() - times.LaunchBeginMs();
+    if (times.LoadingPicturesBeginMs() >= 0.0 && times.LoadingPicturesEndMs() >= 0.0)
+        figures.fLoadingPicturesMs = times.LoadingPicturesEndMs() - times.LoadingPicturesBeginMs();
     if (times.LoadingBuiltMs() >= 0.0 && times.PreloadDoneMs() >= 0.0)
         figures.fLoadingPhaseMs = times.PreloadDoneMs() - times.LoadingBuiltMs();
     if (figures.fSingleThreadMs > 0.0 && figures.fLoadingPhaseMs >= 0.0)
@@ -212,11 +221,14 @@ std::string FormatStartupBench(const StartupBenchFigures& figures)
     std::snprintf(szLine, sizeof(szLine),
                   "startup: process start to menu frame %.1f ms, fixed wait %.1f ms, start-up without the wait "
                   "%.1f ms\n"
-                  "  host before the launch %.1f ms, launch steps to the loading scene %.1f ms, loading phase %.1f ms\n"
-                  "single thread: %d files read + unscrambled + decoded in %.1f ms (%d failed)\n"
+                  "  host before the launch %.1f ms, launch steps to the loading scene %.1f ms (its four pictures "
+                  "%.1f ms), loading phase %.1f ms\n"
+                  "single thread: %d files read + unscrambled + decoded in %.1f ms (the four loading pictures "
+                  "%.1f ms; %d failed)\n"
                   "ratio: %.2f (target <= 1.20); loading phase alone: %.2f\n",
                   figures.fMenuFrameMs, figures.fWaitMs, figures.fStartupMs, figures.fHostMs, figures.fLaunchMs,
-                  figures.fLoadingPhaseMs, figures.nFiles, figures.fSingleThreadMs, figures.nFailed, figures.fRatio,
+                  figures.fLoadingPicturesMs, figures.fLoadingPhaseMs, figures.nFiles, figures.fSingleThreadMs,
+                  figures.fSingleThreadLoadingMs, figures.nFailed, figures.fRatio,
                   figures.fLoadingRatio);
     return szLine;
 }

@@ -14,12 +14,14 @@ struct StartupBenchFigures
     double fWaitMs = -1.0;       // the last preload delivered to the end of the fixed wait
     double fStartupMs = -1.0;    // fMenuFrameMs - fWaitMs
     double fSingleThreadMs = 0.0; // the same files read + unscrambled + decoded one after the other
+    double fSingleThreadLoadingMs = 0.0; // of which the loading screen's own four pictures
     double fRatio = 0.0;         // fStartupMs / fSingleThreadMs
     // Where the start-up went: before the application heard of the launch (the host's window and context), the
     // launch steps, and the loading phase (the scene built to the last preload delivered: the loader thread's
     // reading, unscrambling and decoding plus the textures made on the main thread).
     double fHostMs = -1.0;
     double fLaunchMs = -1.0;
+    double fLoadingPicturesMs = -1.0; // of the launch steps, the loading screen's four pictures (decoded on the main thread)
     double fLoadingPhaseMs = -1.0;
     double fLoadingRatio = 0.0; // fLoadingPhaseMs / fSingleThreadMs
 };

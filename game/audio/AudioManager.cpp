@@ -39,12 +39,12 @@ const std::string& AudioManager::GetMusicFile(int eScene) const
 void AudioManager::InitAudio()
 {
     AudioPlayer& player = AudioPlayer::GetInstance();
-    auto fnIgnore = [](bool) {};
+    // No completion callback: the player then decodes the effects in the background and the launch goes on.
     for (const std::string* pFile : {&m_strMusicMenu, &m_strMusicArcade, &m_strMusicPuzzle})
-        player.Preload(*pFile, fnIgnore);
+        player.Preload(*pFile);
     for (int eKind : {eAudioButton, eAudioWin, eAudioGameOver, eAudioBlockClick, eAudioClear, eAudioBlockDown,
                       eAudioBlockBack, eAudioGiftOpen})
-        player.Preload(GetEffectFile(eKind), fnIgnore);
+        player.Preload(GetEffectFile(eKind));
 }
 
 void AudioManager::PlaySound(int eKind, bool /*bUnused*/)

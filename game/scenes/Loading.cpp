@@ -126,9 +126,11 @@ bool Loading::Init()
     // The loading screen's own pictures, unscrambled now, so that its layout finds them in the cache.
     FileUtils& files = FileUtils::GetInstance();
     TextureCache& cache = TextureCache::GetInstance();
+    LaunchTimes::GetInstance().MarkLoadingPicturesBegin();
     for (const std::string& strPath : GetLoadingPictures())
         if (std::unique_ptr<Image> pImage = of_get_image_decode(strPath))
             cache.AddImage(*pImage, files.FullPathForFilename(strPath));
+    LaunchTimes::GetInstance().MarkLoadingPicturesEnd();
 
     std::unique_ptr<Node> pLayout = LayoutLoader::Load("res/csb/loading.csb");
     if (!pLayout)

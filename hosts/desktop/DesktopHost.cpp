@@ -22,6 +22,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 
 #ifndef PENTAVO_INSTALL_RES_DIR
@@ -169,21 +170,30 @@ bool DesktopHost::Launch(const ApplicationFactory& fnCreateApplication)
     config.bResizable = true;
     config.bVsync = !m_options.bHeadless;
     config.attrs = Application::GetGLContextAttrs();
-    m_pView = SdlGLView::Create(config);
+    // The GL driver starts on a helper thread while the game launches: the launch builds the loading scene and
+    // sets the picture loader going without touching GL (the texture cache keeps pixels until the renderer
+    // starts), so the driver's start-up no longer delays the loading.
+    std::future<std::unique_ptr<SdlGLView>> opening = SdlGLView::OpenInBackground(config);
+    if (!opening.valid()) return false;
+
+    Director& director = Director::GetInstance();
+    // The frame the window is asked for; a different one given by the window system arrives as a resize below.
+    director.SetFrameSize(static_cast<float>(config.nWidth), static_cast<float>(config.nHeight));
+    director.SetAnimationInterval(kFixedStep);
+
+    const bool bLaunched = m_pApplication->ApplicationDidFinishLaunching();
+    m_pView = SdlGLView::Adopt(opening);
     if (!m_pView) return false;
     if (!m_renderer.Init())
     {
         LOG_ERROR(kTag, "the renderer could not start");
         return false;
     }
-
-    Director& director = Director::GetInstance();
     const Size szFrame = m_pView->GetFramePixels();
-    director.SetFrameSize(szFrame.width, szFrame.height);
-    director.SetAnimationInterval(kFixedStep);
     m_pump.SetWindowGeometry(m_pView->GetWindowPoints(), szFrame);
-
-    if (!m_pApplication->ApplicationDidFinishLaunching())
+    if (szFrame.width != director.GetFrameSize().width || szFrame.height != director.GetFrameSize().height)
+        HandleResize();
+    if (!bLaunched)
     {
         LOG_ERROR(kTag, "the application did not finish launching");
         return false;

@@ -221,6 +221,65 @@ TEST_F(AudioPlayerTest, PreloadReportsReadinessBeforeReturning)
     EXPECT_GT(player.Play("audio/long.wav"), 0);
 }
 
+// A preload without a callback decodes short files on the player's decoder thread; whatever it found out reaches
+// the main thread at the first Play: good files play, a broken one logs exactly once (naming it) and gives -1.
+TEST_F(AudioPlayerTest, BackgroundPreloadPlaysGoodFilesAndLogsBrokenOnesOnce)
+{
+    Put("res/audio/text.wav", "this is not a sound file");
+    Put("res/audio/garbage.ogg", std::string("OggS") + std::string(300, '\x13'));
+    Put("res/audio/truncated.wav", MakeWav(0.5).substr(0, 30));
+    AudioPlayer& player = AudioPlayer::GetInstance();
+    struct Case
+    {
+        const char* szName;
+        bool bGood;
+    };
+    const Case cases[] = {{"audio/blip.wav", true},
+                          {"audio/text.wav", false},
+                          {"audio/garbage.ogg", false},
+                          {"audio/truncated.wav", false},
+                          {"audio/missing.wav", false}};
+    CaptureLog();
+    for (const Case& c : cases)
+        player.Preload(c.szName);
+    for (const Case& c : cases)
+    {
+        m_vecLog.clear();
+        const int nFirst = player.Play(c.szName);
+        const int nSecond = player.Play(c.szName);
+        if (c.bGood)
+        {
+            EXPECT_GT(nFirst, 0) << c.szName;
+            EXPECT_GT(nSecond, nFirst) << c.szName;
+            EXPECT_TRUE(m_vecLog.empty()) << c.szName;
+            continue;
+        }
+        EXPECT_EQ(nFirst, -1) << c.szName;
+        EXPECT_EQ(nSecond, -1) << c.szName;
+        // A missing file is found out (and logged) by the preload itself, before this loop cleared the log.
+        if (std::string(c.szName) == "audio/missing.wav") continue;
+        ASSERT_EQ(m_vecLog.size(), 1u) << c.szName;
+        EXPECT_NE(m_vecLog[0].find(std::filesystem::path(c.szName).filename().string()), std::string::npos)
+            << m_vecLog[0];
+    }
+}
+
+// Shutting down while decodes are still queued waits for them and frees what they made; the player opens again.
+TEST_F(AudioPlayerTest, ShutdownWithQueuedDecodesThenPlayAgain)
+{
+    AudioPlayer& player = AudioPlayer::GetInstance();
+    for (int i = 0; i < 12; ++i)
+    {
+        const std::string strName = "audio/tone" + std::to_string(i) + ".wav";
+        Put("res/" + strName, MakeWav(0.3 + 0.02 * i));
+        player.Preload(strName);
+    }
+    player.Shutdown();
+    EXPECT_FALSE(player.IsOpen());
+    EXPECT_GT(player.Play("audio/tone5.wav"), 0);
+    EXPECT_TRUE(player.IsOpen());
+}
+
 TEST_F(AudioPlayerTest, PauseAllHoldsEveryTrackUntilResume)
 {
     AudioPlayer& player = AudioPlayer::GetInstance();
