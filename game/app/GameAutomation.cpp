@@ -170,14 +170,18 @@ void WriteGameDump(rapidjson::Value& root, rapidjson::Document::AllocatorType& a
     set("settings", std::move(settings));
 }
 
-AutomationResult RunDropCommand(AutomationDriver& driver, const std::vector<std::string>& vecArgs)
+// drop and place: three integers, then a drag through the driver's touches and frames. fnDrag is
+// DropArcadePiece or PlacePuzzlePiece; their results carry an exit status and a message the same way.
+template <typename FnDrag>
+AutomationResult RunDragCommand(AutomationDriver& driver, const std::vector<std::string>& vecArgs,
+                                const char* szUsage, FnDrag fnDrag)
 {
-    int nSlot = 0, nRow = 0, nCol = 0;
-    if (vecArgs.size() != 3 || !ParseInt(vecArgs[0], nSlot) || !ParseInt(vecArgs[1], nRow) ||
+    int nFirst = 0, nRow = 0, nCol = 0;
+    if (vecArgs.size() != 3 || !ParseInt(vecArgs[0], nFirst) || !ParseInt(vecArgs[1], nRow) ||
         !ParseInt(vecArgs[2], nCol))
-        return AutomationResult::Fail(2, "drop needs SLOT ROW COL (three integers)");
-    const ArcadeDropResult result = DropArcadePiece(
-        nSlot, nRow, nCol,
+        return AutomationResult::Fail(2, szUsage);
+    const auto result = fnDrag(
+        nFirst, nRow, nCol,
         [&driver](eTouch ePhase, Vec2 v2World) {
             const eAutomationTouch eTouchPhase = ePhase == eTouchBegan  ? eAutomationTouch::eAutomationTouchDown
                                                  : ePhase == eTouchMoved ? eAutomationTouch::eAutomationTouchMove
@@ -189,24 +193,15 @@ AutomationResult RunDropCommand(AutomationDriver& driver, const std::vector<std:
         return AutomationResult::Fail(result.nExitStatus, result.strMessage);
     return AutomationResult::Ok();
 }
+
+AutomationResult RunDropCommand(AutomationDriver& driver, const std::vector<std::string>& vecArgs)
+{
+    return RunDragCommand(driver, vecArgs, "drop needs SLOT ROW COL (three integers)", &DropArcadePiece);
+}
+
 AutomationResult RunPlaceCommand(AutomationDriver& driver, const std::vector<std::string>& vecArgs)
 {
-    int nPiece = 0, nRow = 0, nCol = 0;
-    if (vecArgs.size() != 3 || !ParseInt(vecArgs[0], nPiece) || !ParseInt(vecArgs[1], nRow) ||
-        !ParseInt(vecArgs[2], nCol))
-        return AutomationResult::Fail(2, "place needs PIECE ROW COL (three integers)");
-    const PuzzlePlaceResult result = PlacePuzzlePiece(
-        nPiece, nRow, nCol,
-        [&driver](eTouch ePhase, Vec2 v2World) {
-            const eAutomationTouch eTouchPhase = ePhase == eTouchBegan  ? eAutomationTouch::eAutomationTouchDown
-                                                 : ePhase == eTouchMoved ? eAutomationTouch::eAutomationTouchMove
-                                                                         : eAutomationTouch::eAutomationTouchUp;
-            driver.Touch(0, eTouchPhase, v2World);
-        },
-        [&driver](int nFrames) { driver.RunFrames(nFrames); });
-    if (result.nExitStatus != 0)
-        return AutomationResult::Fail(result.nExitStatus, result.strMessage);
-    return AutomationResult::Ok();
+    return RunDragCommand(driver, vecArgs, "place needs PIECE ROW COL (three integers)", &PlacePuzzlePiece);
 }
 
 // A tray point at which a finger picks up nPiece and no other piece. Cell centres first, then the rest of each
