@@ -131,10 +131,29 @@ void AudioPlayer::QueueDecode(Sound& sound)
         std::lock_guard<std::mutex> lock(m_mutexDecode);
         m_queueDecode.push_back(std::move(task));
     }
-    if (!m_decoder.joinable())
+    if (!m_pDecoder)
     {
         m_bStopDecoder = false;
-        m_decoder = std::thread(&AudioPlayer::DecoderLoop, this);
+        m_pDecoder = SDL_CreateThread(
+            [](void* pPlayer) -> int
+            {
+                static_cast<AudioPlayer*>(pPlayer)->DecoderLoop();
+                return 0;
+            },
+            "audio-decode", this);
+        if (!m_pDecoder)
+        {
+            // Decode here and now instead; the future then already holds its result.
+            LOG_WARN(kTag, "no decoder thread (%s); decoding %s now", SDL_GetError(), sound.m_strFullPath.c_str());
+            std::packaged_task<DecodeResult()> task;
+            {
+                std::lock_guard<std::mutex> lock(m_mutexDecode);
+                task = std::move(m_queueDecode.back());
+                m_queueDecode.pop_back();
+            }
+            task();
+            return;
+        }
     }
     m_cvDecode.notify_one();
 }
@@ -157,13 +176,14 @@ void AudioPlayer::DecoderLoop()
 
 void AudioPlayer::StopDecoder()
 {
-    if (!m_decoder.joinable()) return;
+    if (!m_pDecoder) return;
     {
         std::lock_guard<std::mutex> lock(m_mutexDecode);
         m_bStopDecoder = true; // the queue is still worked off: every waiting future gets its result
     }
     m_cvDecode.notify_one();
-    m_decoder.join();
+    SDL_WaitThread(m_pDecoder, nullptr);
+    m_pDecoder = nullptr;
 }
 
 Mix_Chunk* AudioPlayer::DecodeChunk(Sound& sound)

@@ -25,10 +25,10 @@
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 struct Mix_Chunk;
+struct SDL_Thread;
 struct _Mix_Music;
 
 class AudioPlayer
@@ -121,7 +121,7 @@ private:
     std::vector<int> m_vecChannelTrack;            // per mixer channel, the track last started on it
     std::vector<PendingTrack> m_vecPending;
 
-    std::thread m_decoder;
+    SDL_Thread* m_pDecoder = nullptr; // an SDL thread, so that SDL frees the error text it keeps for it
     std::mutex m_mutexDecode;
     std::condition_variable m_cvDecode;
     std::deque<std::packaged_task<DecodeResult()>> m_queueDecode;

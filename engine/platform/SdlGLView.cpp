@@ -77,15 +77,37 @@ std::future<std::unique_ptr<SdlGLView>> SdlGLView::OpenInBackground(const GLView
 {
     if (!StartVideo())
         return {};
-    return std::async(std::launch::async,
-                      [config]
-                      {
-                          std::unique_ptr<SdlGLView> pView = Open(config);
-                          // A context is current on one thread at a time: let go so the caller can take it.
-                          if (pView->IsOpen())
-                              SDL_GL_MakeCurrent(pView->m_pWindow, nullptr);
-                          return pView;
-                      });
+    struct Job
+    {
+        GLViewConfig config;
+        std::promise<std::unique_ptr<SdlGLView>> promise;
+    };
+    auto pJob = std::make_unique<Job>();
+    pJob->config = config;
+    std::future<std::unique_ptr<SdlGLView>> future = pJob->promise.get_future();
+    // An SDL thread rather than a std::thread: SDL keeps per-thread data (its error text, the current context)
+    // and frees it only for threads it started.
+    auto fnRun = [](void* pData) -> int
+    {
+        std::unique_ptr<Job> pOwned(static_cast<Job*>(pData));
+        std::unique_ptr<SdlGLView> pView = Open(pOwned->config);
+        // A context is current on one thread at a time: let go so the caller can take it.
+        if (pView->IsOpen())
+            SDL_GL_MakeCurrent(pView->m_pWindow, nullptr);
+        pOwned->promise.set_value(std::move(pView));
+        return 0;
+    };
+    SDL_Thread* pThread = SDL_CreateThread(fnRun, "gl-open", pJob.get());
+    if (!pThread)
+    {
+        // No thread to spare: open here, the launch just waits for it.
+        LOG_WARN("view", "no thread to open the window on (%s); opening it now", SDL_GetError());
+        fnRun(pJob.release());
+        return future;
+    }
+    pJob.release(); // the thread owns it now
+    SDL_DetachThread(pThread);
+    return future;
 }
 
 std::unique_ptr<SdlGLView> SdlGLView::Adopt(std::future<std::unique_ptr<SdlGLView>>& opening)
