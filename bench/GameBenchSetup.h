@@ -6,6 +6,7 @@
 
 #include "engine/core/Director.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/TextureCache.h"
 #include "engine/store/FileUtils.h"
 #include "engine/store/SettingsStore.h"
 #include "game/app/ScreenMetrics.h"
@@ -50,6 +51,7 @@ inline bool StartGameBench(GameBench& bench, const std::vector<std::string>& vec
     FileUtils& files = FileUtils::GetInstance();
     files.SetDefaultRoot(PENTAVO_BENCH_RES_DIR);
     files.AddSearchPath("res");
+    TextureCache::GetInstance().LoadContentScaleFile(TextureCache::kContentScaleFile);
     std::filesystem::remove_all(PENTAVO_BENCH_DATA_DIR);
     std::filesystem::create_directories(PENTAVO_BENCH_DATA_DIR);
     SettingsStore::SetDataDir(PENTAVO_BENCH_DATA_DIR);

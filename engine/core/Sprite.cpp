@@ -52,17 +52,18 @@ void Sprite::SetTexture(Texture* pTexture)
     SetContentSize(sz);
 }
 
-void Sprite::SetTextureRect(const Rect& rectPixels)
+void Sprite::SetTextureRect(const Rect& rectPicture)
 {
-    m_rectTexture = rectPixels;
+    m_rectTexture = rectPicture;
     UpdateTexCoords();
-    SetContentSize(rectPixels.size);
+    SetContentSize(rectPicture.size);
 }
 
 void Sprite::UpdateTexCoords()
 {
-    const float fTexW = m_pTexture != nullptr ? static_cast<float>(m_pTexture->GetWidth()) : 0.0f;
-    const float fTexH = m_pTexture != nullptr ? static_cast<float>(m_pTexture->GetHeight()) : 0.0f;
+    const Size szPicture = m_pTexture != nullptr ? m_pTexture->GetSize() : Size();
+    const float fTexW = szPicture.width;
+    const float fTexH = szPicture.height;
     m_bDrawable = fTexW > 0.0f && fTexH > 0.0f;
     if (!m_bDrawable) return;
     m_fTexLeft = m_rectTexture.GetMinX() / fTexW;

@@ -32,9 +32,9 @@ public:
     // The path the current picture was set from (a texture set directly: its own path; empty sprite: "").
     const std::string& GetPicturePath() const { return m_strPicturePath; }
 
-    // The part of the picture shown, in picture pixels (top-left origin, as in the file); the content size
-    // follows. Setting a texture resets it to the whole picture.
-    void SetTextureRect(const Rect& rectPixels);
+    // The part of the picture shown, in the picture's design units (Texture::GetSize: pixels / content scale;
+    // top-left origin, as in the file); the content size follows. Setting a texture resets it to the whole picture.
+    void SetTextureRect(const Rect& rectPicture);
     Rect GetTextureRect() const { return m_rectTexture; }
 
     // Draws the picture's luminance instead of its colours.

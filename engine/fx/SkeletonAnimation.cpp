@@ -249,8 +249,11 @@ void SkeletonAnimation::Draw(RenderQueue& queue, const AffineTransform& world)
         if (pTexture == nullptr)
             continue;
         const AtlasPage& page = m_pAtlas->m_vecPages[static_cast<std::size_t>(region.m_nPage)];
+        // Regions are rectangles of page pixels, so an atlas without a page size falls back to the picture's pixel
+        // size, not its size in units; the attachments keep their skeleton sizes whatever the page's density.
         const Size szPage = page.m_nWidth > 0 ? Size(static_cast<float>(page.m_nWidth), static_cast<float>(page.m_nHeight))
-                                              : pTexture->GetSize();
+                                              : Size(static_cast<float>(pTexture->GetPixelWidth()),
+                                                     static_cast<float>(pTexture->GetPixelHeight()));
 
         Vec2 av2Pos[4], av2UV[4];
         RegionQuad(*pAtt, region, szPage, av2Pos, av2UV);

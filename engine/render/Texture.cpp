@@ -4,6 +4,8 @@
 
 #include <GLES2/gl2.h>
 
+#include <cmath>
+
 Texture::Texture(std::string strPath, const Image& image)
     : m_strPath(std::move(strPath)), m_nWidth(image.GetWidth()), m_nHeight(image.GetHeight()),
       m_vecPixels(image.GetPixels())
@@ -19,6 +21,11 @@ Texture::Texture(std::string strPath, Image&& image)
 Texture::Texture(std::string strPath, int nWidth, int nHeight)
     : m_strPath(std::move(strPath)), m_nWidth(nWidth > 0 ? nWidth : 0), m_nHeight(nHeight > 0 ? nHeight : 0)
 {
+}
+
+void Texture::SetContentScale(float fPixelsPerUnit)
+{
+    m_fContentScale = std::isfinite(fPixelsPerUnit) && fPixelsPerUnit > 0.0f ? fPixelsPerUnit : 1.0f;
 }
 
 Texture::~Texture()

@@ -4,6 +4,16 @@
 #include "engine/render/ImageLoader.h"
 #include "engine/store/FileUtils.h"
 
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+namespace
+{
+// Far above any screen's density; a scale beyond it is a broken file, not art.
+constexpr float kMaxContentScale = 8.0f;
+} // namespace
+
 TextureCache& TextureCache::GetInstance()
 {
     static TextureCache s_instance;
@@ -56,10 +66,12 @@ Texture* TextureCache::AddImage(const std::string& strPath)
         LOG_WARN("texture", "cannot load picture '%s': %s", strFullPath.c_str(), result.strError.c_str());
         return nullptr;
     }
-    return Insert(strFullPath, std::make_unique<Texture>(strFullPath, std::move(*result.pImage)));
+    auto pTexture = std::make_unique<Texture>(strFullPath, std::move(*result.pImage));
+    pTexture->SetContentScale(m_fFileContentScale);
+    return Insert(strFullPath, std::move(pTexture));
 }
 
-Texture* TextureCache::AddImage(const Image& image, const std::string& strKey)
+Texture* TextureCache::AddImage(const Image& image, const std::string& strKey, float fContentScale)
 {
     if (auto it = m_mapTextures.find(strKey); it != m_mapTextures.end())
         return it->second.get();
@@ -68,7 +80,56 @@ Texture* TextureCache::AddImage(const Image& image, const std::string& strKey)
         LOG_WARN("texture", "empty picture given for '%s'", strKey.c_str());
         return nullptr;
     }
-    return Insert(strKey, std::make_unique<Texture>(strKey, image));
+    auto pTexture = std::make_unique<Texture>(strKey, image);
+    pTexture->SetContentScale(fContentScale);
+    return Insert(strKey, std::move(pTexture));
+}
+
+void TextureCache::SetFileContentScale(float fPixelsPerUnit)
+{
+    m_fFileContentScale = std::isfinite(fPixelsPerUnit) && fPixelsPerUnit > 0.0f ? fPixelsPerUnit : 1.0f;
+}
+
+float TextureCache::ParseContentScale(const std::string& strText)
+{
+    std::istringstream in(strText);
+    std::string strLine;
+    while (std::getline(in, strLine))
+    {
+        const size_t nStart = strLine.find_first_not_of(" \t\r");
+        if (nStart == std::string::npos || strLine[nStart] == '#')
+            continue;
+        const char* pBegin = strLine.c_str() + nStart;
+        char* pEnd = nullptr;
+        const float f = std::strtof(pBegin, &pEnd);
+        if (pEnd == pBegin)
+            return 0.0f;
+        // Only blanks may follow the number: "1.5x" or "1 5" is not a scale.
+        for (const char* p = pEnd; *p != '\0'; ++p)
+            if (*p != ' ' && *p != '\t' && *p != '\r')
+                return 0.0f;
+        return std::isfinite(f) && f > 0.0f && f <= kMaxContentScale ? f : 0.0f;
+    }
+    return 0.0f;
+}
+
+float TextureCache::LoadContentScaleFile(const std::string& strPath)
+{
+    FileUtils& files = FileUtils::GetInstance();
+    const std::string strFullPath = files.FullPathForFilename(strPath);
+    float fScale = 1.0f;
+    if (!strFullPath.empty())
+    {
+        const std::vector<uint8_t> vecData = files.GetDataFromFile(strFullPath);
+        const float fRead = ParseContentScale(std::string(vecData.begin(), vecData.end()));
+        if (fRead > 0.0f)
+            fScale = fRead;
+        else
+            LOG_WARN("texture", "%s: no content scale in (0, %g]; pictures are taken as one pixel per unit",
+                     strFullPath.c_str(), static_cast<double>(kMaxContentScale));
+    }
+    SetFileContentScale(fScale);
+    return fScale;
 }
 
 Texture* TextureCache::GetTextureForKey(const std::string& strFullPathOrPath) const
@@ -144,6 +205,7 @@ void TextureCache::AddImageAsync(const std::string& strPath, std::function<void(
     pending.nId = m_nNextId++;
     pending.strPath = strPath;
     pending.fnDone = std::move(fnDone);
+    pending.fContentScale = m_fFileContentScale;
 
     WorkItem item;
     item.nId = pending.nId;
@@ -206,8 +268,11 @@ void TextureCache::PumpAsync()
             if (it != m_mapTextures.end())
                 pTexture = it->second.get();
             else
-                pTexture = Insert(result.strFullPath,
-                                  std::make_unique<Texture>(result.strFullPath, std::move(*result.pImage)));
+            {
+                auto pNew = std::make_unique<Texture>(result.strFullPath, std::move(*result.pImage));
+                pNew->SetContentScale(pending.fContentScale);
+                pTexture = Insert(result.strFullPath, std::move(pNew));
+            }
         }
         else
         {

@@ -9,6 +9,12 @@
 // still runs, with nullptr, so completion order holds.
 //
 // All members except the worker's own code are main-thread only.
+//
+// Content scale: pictures read from files (AddImage(path) and the asynchronous loader) get the file content scale,
+// the pixels per design unit the asset tree was rendered at. The asset build writes it into a one-line file
+// (res/content_scale.txt); the application reads it once at launch with LoadContentScaleFile, before any picture
+// is loaded, and tools that open the asset tree do the same. Pictures a caller decodes itself (the unscrambling
+// paths) take the scale as an argument, so they pass GetFileContentScale() when the bytes came from the tree.
 
 #include "engine/render/Image.h"
 #include "engine/render/Texture.h"
@@ -28,12 +34,16 @@ class TextureCache
 public:
     static TextureCache& GetInstance();
 
+    // The asset tree's scale file, found through the search paths like any picture.
+    static constexpr const char* kContentScaleFile = "content_scale.txt";
+
     // Resolves strPath through FileUtils, returns the cached texture for the full path or decodes the file (plain,
     // not unscrambled) and caches it. Missing or undecodable: one log line naming the file, nullptr.
     Texture* AddImage(const std::string& strPath);
     // Caches a texture made from image under strKey (the caller passes a full path when it wants lookups by path
     // to find it). A key already present keeps its texture (pointers held by sprites stay valid) and returns it.
-    Texture* AddImage(const Image& image, const std::string& strKey);
+    // fContentScale is the picture's pixels per design unit (see Texture).
+    Texture* AddImage(const Image& image, const std::string& strKey, float fContentScale = 1.0f);
     // Exact key first, then the full path FileUtils resolves for it; nullptr when neither is cached.
     Texture* GetTextureForKey(const std::string& strFullPathOrPath) const;
 
@@ -48,6 +58,17 @@ public:
     // Delivers every request as the worker finishes it until nothing is pending (callbacks may issue more
     // requests). From inside a callback it only waits for the worker.
     void FinishAsync();
+
+    // Pixels per design unit of pictures loaded from files from now on (textures already cached keep theirs).
+    // Anything not finite or not above zero means 1.
+    void SetFileContentScale(float fPixelsPerUnit);
+    float GetFileContentScale() const { return m_fFileContentScale; }
+    // Reads the asset tree's scale file (through FileUtils: a number, '#' lines are comments) and applies it. A
+    // missing file means art at one pixel per unit (scale 1, no log line: trees without the file predate it); an
+    // unreadable number or one outside (0, 8] gives one log line naming the file and scale 1. Returns the scale.
+    float LoadContentScaleFile(const std::string& strPath);
+    // Parses the text of such a file; 0 when it holds no usable scale.
+    static float ParseContentScale(const std::string& strText);
 
     // Drops every texture. Sprites must not hold any (tests call it between cases, after the scenes are gone).
     // Pending asynchronous requests are kept.
@@ -85,6 +106,7 @@ private:
         uint64_t nId = 0;
         std::string strPath;
         std::string strCachedKey; // set when bAlreadyCached
+        float fContentScale = 1.0f; // the file content scale when the request was made
         std::function<void(Texture*)> fnDone;
     };
 
@@ -94,6 +116,7 @@ private:
 
     std::map<std::string, std::unique_ptr<Texture>> m_mapTextures;
     bool m_bGLEnabled = false;
+    float m_fFileContentScale = 1.0f;
 
     // Main thread.
     std::deque<Pending> m_deqPending;

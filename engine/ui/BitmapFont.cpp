@@ -1,11 +1,13 @@
 #include "engine/ui/BitmapFont.h"
 
 #include "engine/core/Log.h"
+#include "engine/render/Texture.h"
 #include "engine/render/TextureCache.h"
 #include "engine/store/FileUtils.h"
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <string_view>
 
@@ -252,8 +254,17 @@ std::shared_ptr<const BitmapFont> BitmapFont::Load(const std::string& strPath)
         FontCache().erase(strFull);
         return nullptr;
     }
+    // The pages were baked at the density of the asset tree; the first one tells it (a missing page is logged by
+    // GetPageTexture and leaves one pixel per unit).
+    if (const Texture* pPage = pFont->GetPageTexture(0))
+        pFont->SetContentScale(pPage->GetContentScale());
     slot = std::move(pFont);
     return slot;
+}
+
+void BitmapFont::SetContentScale(float fPixelsPerUnit)
+{
+    m_fContentScale = std::isfinite(fPixelsPerUnit) && fPixelsPerUnit > 0.0f ? fPixelsPerUnit : 1.0f;
 }
 
 void BitmapFont::PurgeCache()
@@ -362,6 +373,9 @@ TextLayout BitmapFont::LayOutText(const std::string& strUtf8, eTextAlign eAlign)
 {
     TextLayout layout;
     const std::vector<uint32_t> vecCodes = DecodeUtf8(strUtf8);
+    // Every number of the file is page pixels; the layout is in design units.
+    const float fUnit = 1.0f / m_fContentScale;
+    const auto units = [fUnit](int nPixels) { return static_cast<float>(nPixels) * fUnit; };
     const BitmapGlyph* pFallback = FindGlyph('?');
 
     // First pass in line-local coordinates: x from the line start, y from the line's top (down).
@@ -393,11 +407,11 @@ TextLayout BitmapFont::LayOutText(const std::string& strUtf8, eTextAlign eAlign)
         const BitmapGlyph* pGlyph = FindGlyph(nCode);
         if (!pGlyph) pGlyph = pFallback;
         if (!pGlyph) continue;
-        if (bHavePrev) fPen += static_cast<float>(GetKerning(nPrev, pGlyph->nId));
-        vecRaw.push_back({pGlyph, fPen + static_cast<float>(pGlyph->nOffsetX), nLine});
+        if (bHavePrev) fPen += units(GetKerning(nPrev, pGlyph->nId));
+        vecRaw.push_back({pGlyph, fPen + units(pGlyph->nOffsetX), nLine});
         if (pGlyph->nWidth > 0)
-            fInkRight = std::max(fInkRight, fPen + static_cast<float>(pGlyph->nOffsetX + pGlyph->nWidth));
-        fPen += static_cast<float>(pGlyph->nAdvanceX);
+            fInkRight = std::max(fInkRight, fPen + units(pGlyph->nOffsetX + pGlyph->nWidth));
+        fPen += units(pGlyph->nAdvanceX);
         nPrev = pGlyph->nId;
         bHavePrev = true;
     }
@@ -406,7 +420,7 @@ TextLayout BitmapFont::LayOutText(const std::string& strUtf8, eTextAlign eAlign)
     float fWidest = 0.0f;
     for (float f : layout.vecLineWidths)
         fWidest = std::max(fWidest, f);
-    const float fLineHeight = static_cast<float>(m_nLineHeight);
+    const float fLineHeight = units(m_nLineHeight);
     const size_t nLines = layout.vecLineWidths.size();
     layout.szText = Size(fWidest, fLineHeight * static_cast<float>(nLines));
 
@@ -420,12 +434,12 @@ TextLayout BitmapFont::LayOutText(const std::string& strUtf8, eTextAlign eAlign)
         else if (eAlign == eTextAlignRight)
             fShift = fWidest - fLineWidth;
         const float fLineTop = layout.szText.height - fLineHeight * static_cast<float>(raw.nLine);
-        const float fTop = fLineTop - static_cast<float>(raw.pGlyph->nOffsetY);
+        const float fTop = fLineTop - units(raw.pGlyph->nOffsetY);
         PlacedGlyph placed;
         placed.pGlyph = raw.pGlyph;
         placed.nLine = raw.nLine;
-        placed.rcQuad = Rect(raw.fX + fShift, fTop - static_cast<float>(raw.pGlyph->nHeight),
-                             static_cast<float>(raw.pGlyph->nWidth), static_cast<float>(raw.pGlyph->nHeight));
+        placed.rcQuad = Rect(raw.fX + fShift, fTop - units(raw.pGlyph->nHeight), units(raw.pGlyph->nWidth),
+                             units(raw.pGlyph->nHeight));
         layout.vecGlyphs.push_back(placed);
     }
     return layout;

@@ -7,6 +7,10 @@
 // is found there.
 //
 // Text layout is a pure function of the font (TextLayout), so its metrics can be checked without any picture.
+//
+// The file's numbers are page pixels. A font baked for denser screens has pages with a content scale above 1
+// (pixels per design unit, see Texture); Load takes the scale of the first page, and the layout divides every
+// metric by it, so a label is as many units wide whatever density its font was baked at.
 
 #include "engine/core/Math.h"
 
@@ -70,8 +74,15 @@ public:
     const BitmapGlyph* FindGlyph(uint32_t nCodePoint) const;
     int GetKerning(uint32_t nFirst, uint32_t nSecond) const;
 
+    // In page pixels, as in the file.
     int GetLineHeight() const { return m_nLineHeight; }
     int GetBase() const { return m_nBase; }
+    // Page pixels per design unit (1 unless the pages say otherwise). Anything not finite or not above zero
+    // means 1.
+    void SetContentScale(float fPixelsPerUnit);
+    float GetContentScale() const { return m_fContentScale; }
+    // The line height in design units: what a label's lines advance by.
+    float GetLineHeightInUnits() const { return static_cast<float>(m_nLineHeight) / m_fContentScale; }
     int GetSize() const { return m_nSize; }
     int GetPageWidth() const { return m_nScaleW; }
     int GetPageHeight() const { return m_nScaleH; }
@@ -84,7 +95,7 @@ public:
     // The page picture through the TextureCache; nullptr (one log line on first failure) when it is missing.
     Texture* GetPageTexture(int nPage) const;
 
-    // Lays out UTF-8 text: '\n' starts a new line, kerning applies between neighbours, lines are aligned against
+    // Lays out UTF-8 text, in design units: '\n' starts a new line, kerning applies between neighbours, lines are aligned against
     // the widest one. Characters the font lacks use '?' when the font has it, else they are skipped.
     TextLayout LayOutText(const std::string& strUtf8, eTextAlign eAlign) const;
 
@@ -100,6 +111,7 @@ private:
     int m_nBase = 0;
     int m_nScaleW = 0;
     int m_nScaleH = 0;
+    float m_fContentScale = 1.0f;
     std::vector<std::string> m_vecPageFiles;
     std::unordered_map<uint32_t, BitmapGlyph> m_mapGlyphs;
     std::map<uint64_t, int> m_mapKerning; // (first << 32 | second) -> amount

@@ -1,5 +1,6 @@
 #include "engine/ui/BitmapLabel.h"
 
+#include "engine/render/Texture.h"
 #include "engine/ui/UIDraw.h"
 
 BitmapLabel::BitmapLabel()
@@ -51,7 +52,7 @@ void BitmapLabel::SetAlignment(eTextAlign eAlign)
 
 float BitmapLabel::GetLineHeight() const
 {
-    return m_pFont ? static_cast<float>(m_pFont->GetLineHeight()) : 0.0f;
+    return m_pFont ? m_pFont->GetLineHeightInUnits() : 0.0f;
 }
 
 void BitmapLabel::Relayout()
@@ -75,9 +76,12 @@ void BitmapLabel::Draw(RenderQueue& queue, const AffineTransform& world)
         const BitmapGlyph& g = *placed.pGlyph;
         if (g.nWidth <= 0 || g.nHeight <= 0) continue;
         const Texture* pPage = m_pFont->GetPageTexture(g.nPage);
+        if (pPage == nullptr) continue;
+        // Glyph rectangles are page pixels; the quad wants the page's units.
+        const float fUnit = 1.0f / pPage->GetContentScale();
         UIDraw::AddTexturedQuad(queue, world, placed.rcQuad, pPage,
-                                Rect(static_cast<float>(g.nX), static_cast<float>(g.nY), static_cast<float>(g.nWidth),
-                                     static_cast<float>(g.nHeight)),
+                                Rect(static_cast<float>(g.nX) * fUnit, static_cast<float>(g.nY) * fUnit,
+                                     static_cast<float>(g.nWidth) * fUnit, static_cast<float>(g.nHeight) * fUnit),
                                 c4, GetGlobalZOrder());
     }
 }

@@ -143,7 +143,7 @@ void Button::Draw(RenderQueue& queue, const AffineTransform& world)
     const bool bGrey = GetState() == eButtonStateDisabled && m_pDisabled == nullptr;
     UIDraw::AddTexturedQuad(
         queue, world, Rect(0.0f, 0.0f, sz.width, sz.height), pTexture,
-        Rect(0.0f, 0.0f, static_cast<float>(pTexture->GetWidth()), static_cast<float>(pTexture->GetHeight())),
+        Rect(0.0f, 0.0f, pTexture->GetSize().width, pTexture->GetSize().height),
         UIDraw::DisplayedColor(*this), GetGlobalZOrder(), bGrey);
 }
 

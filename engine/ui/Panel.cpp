@@ -48,7 +48,6 @@ void Panel::Draw(RenderQueue& queue, const AffineTransform& world)
                              GetGlobalZOrder());
     if (m_pBackground != nullptr)
         UIDraw::AddTexturedQuad(queue, world, rc, m_pBackground,
-                                Rect(0.0f, 0.0f, static_cast<float>(m_pBackground->GetWidth()),
-                                     static_cast<float>(m_pBackground->GetHeight())),
+                                Rect(0.0f, 0.0f, m_pBackground->GetSize().width, m_pBackground->GetSize().height),
                                 UIDraw::DisplayedColor(*this), GetGlobalZOrder());
 }

@@ -55,10 +55,11 @@ void ProgressBar::Draw(RenderQueue& queue, const AffineTransform& world)
     if (sz.width <= 0.0f) return;
     const Rect rcNode = GetFilledRect();
     // The same fraction of the picture as of the bar, so a stretched bar is cut, not squeezed.
-    const float fTexW = static_cast<float>(m_pTexture->GetWidth());
+    const Size szPicture = m_pTexture->GetSize();
+    const float fTexW = szPicture.width;
     const float fFrom = rcNode.GetMinX() / sz.width * fTexW;
     const float fTo = rcNode.GetMaxX() / sz.width * fTexW;
     UIDraw::AddTexturedQuad(queue, world, rcNode, m_pTexture,
-                            Rect(fFrom, 0.0f, fTo - fFrom, static_cast<float>(m_pTexture->GetHeight())),
+                            Rect(fFrom, 0.0f, fTo - fFrom, szPicture.height),
                             UIDraw::DisplayedColor(*this), GetGlobalZOrder());
 }

@@ -12,16 +12,15 @@ Color4B DisplayedColor(const Node& node)
 }
 
 void AddTexturedQuad(RenderQueue& queue, const AffineTransform& world, const Rect& rcNode, const Texture* pTexture,
-                     const Rect& rcPixels, Color4B c4Color, float fGlobalZ, bool bGrayscale, BlendFunc blend)
+                     const Rect& rcPicture, Color4B c4Color, float fGlobalZ, bool bGrayscale, BlendFunc blend)
 {
-    if (pTexture == nullptr || pTexture->GetWidth() <= 0 || pTexture->GetHeight() <= 0) return;
+    if (pTexture == nullptr || pTexture->GetPixelWidth() <= 0 || pTexture->GetPixelHeight() <= 0) return;
     if (rcNode.size.width <= 0.0f || rcNode.size.height <= 0.0f) return;
-    const float fTexW = static_cast<float>(pTexture->GetWidth());
-    const float fTexH = static_cast<float>(pTexture->GetHeight());
-    const float fLeft = rcPixels.GetMinX() / fTexW;
-    const float fRight = rcPixels.GetMaxX() / fTexW;
-    const float fTop = rcPixels.GetMinY() / fTexH;
-    const float fBottom = rcPixels.GetMaxY() / fTexH;
+    const Size szPicture = pTexture->GetSize();
+    const float fLeft = rcPicture.GetMinX() / szPicture.width;
+    const float fRight = rcPicture.GetMaxX() / szPicture.width;
+    const float fTop = rcPicture.GetMinY() / szPicture.height;
+    const float fBottom = rcPicture.GetMaxY() / szPicture.height;
 
     QuadCommand quad;
     quad.pTexture = pTexture;

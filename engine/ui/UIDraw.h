@@ -13,10 +13,10 @@ namespace UIDraw
 // The node's displayed colour and opacity, as a vertex colour.
 Color4B DisplayedColor(const Node& node);
 
-// rcNode: where the quad goes, in node space. rcPixels: the part of the picture, in picture pixels (top-left
-// origin). Nothing is added for a null texture or an empty picture.
+// rcNode: where the quad goes, in node space. rcPicture: the part of the picture, in the picture's design units
+// (Texture::GetSize; top-left origin). Nothing is added for a null texture or an empty picture.
 void AddTexturedQuad(RenderQueue& queue, const AffineTransform& world, const Rect& rcNode, const Texture* pTexture,
-                     const Rect& rcPixels, Color4B c4Color, float fGlobalZ, bool bGrayscale = false,
+                     const Rect& rcPicture, Color4B c4Color, float fGlobalZ, bool bGrayscale = false,
                      BlendFunc blend = BlendFunc{});
 
 // A solid colour quad over rcNode.

@@ -3,6 +3,7 @@
 #include "engine/audio/AudioPlayer.h"
 #include "engine/core/Director.h"
 #include "engine/core/Log.h"
+#include "engine/render/TextureCache.h"
 #include "engine/store/FileUtils.h"
 #include "game/app/GameAutomation.h"
 #include "game/app/LaunchTimes.h"
@@ -91,8 +92,14 @@ bool AppDelegate::ApplicationDidFinishLaunching()
     Step("view", [] {});
     Step("interval", [&director] { director.SetAnimationInterval(kFrameInterval); });
     Step("metrics", [] { InitView(); });
+    // With the asset tree found, and before any picture: the tree says how many pixels its art spends on a design
+    // unit, and every picture loaded from it is sized in units by that.
     Step("search path",
-         [] { FileUtils::GetInstance().AddSearchPath(kSearchPath); }); // appended after the defaults, once
+         []
+         {
+             FileUtils::GetInstance().AddSearchPath(kSearchPath); // appended after the defaults, once
+             TextureCache::GetInstance().LoadContentScaleFile(TextureCache::kContentScaleFile);
+         });
     Step("audio", [] { AudioManager::GetInstance().InitAudio(); });
     Step("levels",
          []

@@ -101,7 +101,7 @@ Size DataManager::PictureSize(const std::string& strPath)
     Texture* pTexture = TextureCache::GetInstance().GetTextureForKey(strPath);
     if (pTexture == nullptr)
         pTexture = TextureCache::GetInstance().AddImage(strPath);
-    if (pTexture == nullptr || pTexture->GetWidth() <= 0 || pTexture->GetHeight() <= 0)
+    if (pTexture == nullptr || pTexture->GetPixelWidth() <= 0 || pTexture->GetPixelHeight() <= 0)
     {
         LOG_WARN("board", "%s: picture missing, using the design cell size 80x70", strPath.c_str());
         return kDesignCellSize;

@@ -14,5 +14,6 @@ Texture* of_get_texture_decode(const std::string& strPath)
     std::unique_ptr<Image> pImage = of_get_image_decode(strPath);
     if (!pImage)
         return nullptr;
-    return TextureCache::GetInstance().AddImage(*pImage, FileUtils::GetInstance().FullPathForFilename(strPath));
+    TextureCache& cache = TextureCache::GetInstance();
+    return cache.AddImage(*pImage, FileUtils::GetInstance().FullPathForFilename(strPath), cache.GetFileContentScale());
 }

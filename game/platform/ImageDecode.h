@@ -14,5 +14,5 @@ class Texture;
 std::unique_ptr<Image> of_get_image_decode(const std::string& strPath);
 
 // The same, then a texture in the texture cache under the file's full path (the key a later load by the same
-// path looks up). Null when the picture could not be read.
+// path looks up), at the asset tree's content scale. Null when the picture could not be read.
 Texture* of_get_texture_decode(const std::string& strPath);

@@ -129,7 +129,7 @@ bool Loading::Init()
     LaunchTimes::GetInstance().MarkLoadingPicturesBegin();
     for (const std::string& strPath : GetLoadingPictures())
         if (std::unique_ptr<Image> pImage = of_get_image_decode(strPath))
-            cache.AddImage(*pImage, files.FullPathForFilename(strPath));
+            cache.AddImage(*pImage, files.FullPathForFilename(strPath), cache.GetFileContentScale());
     LaunchTimes::GetInstance().MarkLoadingPicturesEnd();
 
     std::unique_ptr<Node> pLayout = LayoutLoader::Load("res/csb/loading.csb");

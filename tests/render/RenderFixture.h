@@ -20,12 +20,14 @@ struct Pixel
     int r, g, b, a;
 };
 
-class RenderTest : public ::testing::Test
+// One offscreen context of nWidth x nHeight pixels and one renderer for a whole test suite.
+template <int nWidth, int nHeight>
+class OffscreenRenderSuite : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite()
     {
-        s_pGL = std::make_unique<OffscreenGL>(kFramePixels, kFramePixels);
+        s_pGL = std::make_unique<OffscreenGL>(nWidth, nHeight);
         if (s_pGL->IsReady())
         {
             s_pRenderer = std::make_unique<Renderer>();
@@ -45,13 +47,22 @@ protected:
         s_pRenderer->SetClearColor({0.0f, 0.0f, 0.0f, 1.0f});
     }
 
-    Renderer& GetRenderer() { return *s_pRenderer; }
+    static Renderer& GetRenderer() { return *s_pRenderer; }
 
+private:
+    static inline std::unique_ptr<OffscreenGL> s_pGL;
+    static inline std::unique_ptr<Renderer> s_pRenderer;
+    static inline bool s_bRendererOk = false;
+};
+
+class RenderTest : public OffscreenRenderSuite<kFramePixels, kFramePixels>
+{
+protected:
     // Draws the queue and reads the whole frame back.
     void DrawFrame(const RenderQueue& queue)
     {
-        s_pRenderer->Draw(queue, Size(kVisible, kVisible), Size(kFramePixels, kFramePixels));
-        ASSERT_TRUE(s_pRenderer->ReadPixels(kFramePixels, kFramePixels, m_vecFrame));
+        GetRenderer().Draw(queue, Size(kVisible, kVisible), Size(kFramePixels, kFramePixels));
+        ASSERT_TRUE(GetRenderer().ReadPixels(kFramePixels, kFramePixels, m_vecFrame));
     }
     // The pixel under world point (x, y) (y up), read from the last frame.
     Pixel At(float fX, float fY) const
@@ -104,11 +115,6 @@ protected:
     }
 
     std::vector<uint8_t> m_vecFrame;
-
-private:
-    static inline std::unique_ptr<OffscreenGL> s_pGL;
-    static inline std::unique_ptr<Renderer> s_pRenderer;
-    static inline bool s_bRendererOk = false;
 };
 
 inline bool IsGrey(const Pixel& p) { return p.r == p.g && p.g == p.b; }

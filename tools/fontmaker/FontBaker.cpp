@@ -8,7 +8,10 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <map>
+#include <utility>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -119,12 +122,30 @@ bool FontBaker::Bake(const FontBakeOptions& options)
 {
     m_vecGlyphs.clear();
     m_vecKernings.clear();
-    m_nPixelSize = options.nPixelSize;
-    m_nOutline = std::max(0, options.nOutline);
+    if (!(options.fScale >= 0.25f && options.fScale <= 8.0f))
+    {
+        m_strError = "scale must be between 0.25 and 8";
+        return false;
+    }
+    const float fScale = options.fScale;
+    m_nPixelSize = static_cast<int>(std::lround(static_cast<float>(options.nPixelSize) * fScale));
+    // The outline in 1/64 pixel: at 1.5 pixels per unit a 5-unit outline is drawn 7.5 pixels wide.
+    const long nOutline64 = std::lround(static_cast<float>(std::max(0, options.nOutline)) * fScale * 64.0f);
+    const float fOutline = static_cast<float>(nOutline64) / 64.0f;
+    m_nOutline = static_cast<int>(std::lround(fOutline));
     m_nSpacing = std::max(0, options.nSpacing);
-    const int nShadow = std::max(0, options.nShadow);
+    const int nShadow = static_cast<int>(std::lround(static_cast<float>(std::max(0, options.nShadow)) * fScale));
+    const int nDesignOutline = std::max(0, options.nOutline);
+    const int nDesignShadow = std::max(0, options.nShadow);
+    // Metrics (advances, kerning, line height, base) are taken at the design size, in whole units as a bake at
+    // one pixel per unit has them, and then scaled: the glyphs are drawn from the larger size, but a label stays
+    // as wide in units as it was, within the rounding of each glyph to whole pixels. FreeType's hinted advances at
+    // the larger size would add up to several units over a line. Halves round to even so the rounding does not
+    // lean one way.
+    const auto toPixels = [fScale](int nUnits)
+    { return static_cast<int>(std::nearbyint(static_cast<float>(nUnits) * fScale)); };
 
-    if (options.nPixelSize < 4 || options.nPixelSize > 512)
+    if (m_nPixelSize < 4 || m_nPixelSize > 512)
     {
         m_strError = "pixel size must be between 4 and 512";
         return false;
@@ -150,23 +171,48 @@ bool FontBaker::Bake(const FontBakeOptions& options)
              : std::string());
 
     FT_Stroker stroker = nullptr;
-    if (m_nOutline > 0)
+    if (nOutline64 > 0)
     {
         FT_Stroker_New(ft.lib, &stroker);
-        FT_Stroker_Set(stroker, static_cast<FT_Fixed>(m_nOutline) * 64, FT_STROKER_LINECAP_ROUND,
+        FT_Stroker_Set(stroker, static_cast<FT_Fixed>(nOutline64), FT_STROKER_LINECAP_ROUND,
                        FT_STROKER_LINEJOIN_ROUND, 0);
     }
     std::unique_ptr<FT_StrokerRec_, decltype(&FT_Stroker_Done)> strokerGuard(stroker, &FT_Stroker_Done);
 
     // The outline grows every glyph by its width on all sides; the line box and baseline grow with it.
     const int nAscender = static_cast<int>((face->size->metrics.ascender + 63) >> 6);
-    m_nLineHeight = static_cast<int>((face->size->metrics.height + 63) >> 6) + 2 * m_nOutline + nShadow;
-    m_nBase = nAscender + m_nOutline;
+    m_nLineHeight = toPixels(static_cast<int>((face->size->metrics.height + 63) >> 6) + 2 * nDesignOutline +
+                             nDesignShadow);
+    m_nBase = toPixels(nAscender + nDesignOutline);
 
     std::vector<uint32_t> vecChars = options.vecChars;
     vecChars.push_back(' ');
     std::sort(vecChars.begin(), vecChars.end());
     vecChars.erase(std::unique(vecChars.begin(), vecChars.end()), vecChars.end());
+
+    // Advances and kerning at the design size; the pen moves by the advance plus the outline.
+    std::map<uint32_t, int> mapAdvance;
+    std::map<std::pair<uint32_t, uint32_t>, int> mapKerning;
+    for (uint32_t nCode : vecChars)
+    {
+        const FT_UInt nIndex = FT_Get_Char_Index(face, nCode);
+        if ((nIndex != 0 || nCode == ' ') && FT_Load_Glyph(face, nIndex, FT_LOAD_DEFAULT) == 0)
+            mapAdvance[nCode] = static_cast<int>((face->glyph->advance.x + 32) >> 6) + nDesignOutline;
+    }
+    if (FT_HAS_KERNING(face))
+        for (const auto& entryA : mapAdvance)
+            for (const auto& entryB : mapAdvance)
+            {
+                const uint32_t a = entryA.first, b = entryB.first;
+                FT_Vector v{};
+                if (FT_Get_Kerning(face, FT_Get_Char_Index(face, a), FT_Get_Char_Index(face, b), FT_KERNING_DEFAULT,
+                                   &v) == 0)
+                {
+                    const int nAmount = static_cast<int>(v.x >= 0 ? (v.x + 32) >> 6 : -((-v.x + 32) >> 6));
+                    if (nAmount != 0) mapKerning[{a, b}] = nAmount;
+                }
+            }
+    FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(m_nPixelSize));
 
     const Rgba fill = FromRgb(options.nFillRgb, 1.0f);
     const Rgba outline = FromRgb(options.nOutlineRgb, 1.0f);
@@ -183,7 +229,8 @@ bool FontBaker::Bake(const FontBakeOptions& options)
             continue;
         }
         if (FT_Load_Glyph(face, nIndex, FT_LOAD_DEFAULT) != 0) continue;
-        const int nAdvance = static_cast<int>((face->glyph->advance.x + 32) >> 6);
+        const auto itAdvance = mapAdvance.find(nCode);
+        const int nAdvance = toPixels(itAdvance != mapAdvance.end() ? itAdvance->second : 0);
 
         FT_Glyph glyph = nullptr;
         if (FT_Get_Glyph(face->glyph, &glyph) != 0) continue;
@@ -232,7 +279,7 @@ bool FontBaker::Bake(const FontBakeOptions& options)
 
         BakedGlyph baked;
         baked.nId = nCode;
-        baked.nAdvanceX = nAdvance + (m_nOutline > 0 ? m_nOutline : 0);
+        baked.nAdvanceX = nAdvance;
         if (bAny)
         {
             baked.nWidth = nRight - nLeft;
@@ -276,20 +323,11 @@ bool FontBaker::Bake(const FontBakeOptions& options)
         vecPresent.push_back(nCode);
     }
 
-    if (FT_HAS_KERNING(face))
-    {
-        for (uint32_t a : vecPresent)
-            for (uint32_t b : vecPresent)
-            {
-                FT_Vector v{};
-                if (FT_Get_Kerning(face, FT_Get_Char_Index(face, a), FT_Get_Char_Index(face, b), FT_KERNING_DEFAULT,
-                                   &v) == 0)
-                {
-                    const int nAmount = static_cast<int>(v.x >= 0 ? (v.x + 32) >> 6 : -((-v.x + 32) >> 6));
-                    if (nAmount != 0) m_vecKernings.push_back({a, b, nAmount});
-                }
-            }
-    }
+    // Only pairs of glyphs that made it onto the page, in the order of the page's glyphs.
+    for (uint32_t a : vecPresent)
+        for (uint32_t b : vecPresent)
+            if (const auto it = mapKerning.find({a, b}); it != mapKerning.end())
+                if (const int nAmount = toPixels(it->second); nAmount != 0) m_vecKernings.push_back({a, b, nAmount});
     return Pack(m_nSpacing, options.nMaxPageSize);
 }
 

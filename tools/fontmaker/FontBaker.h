@@ -22,6 +22,9 @@ struct FontBakeOptions
     uint8_t nShadowAlpha = 140;
     int nSpacing = 2; // empty pixels between glyphs on the page
     int nMaxPageSize = 2048;
+    // Pixels per design unit of the page: size, outline and shadow above are design units and are baked this many
+    // times larger (the outline keeps its fraction; FreeType strokes in 1/64 pixel). Spacing stays pixels.
+    float fScale = 1.0f;
 };
 
 struct BakedGlyph
@@ -49,6 +52,7 @@ public:
 
     const std::string& GetError() const { return m_strError; }
     const std::vector<BakedGlyph>& GetGlyphs() const { return m_vecGlyphs; }
+    const std::vector<BakedKerning>& GetKernings() const { return m_vecKernings; }
     int GetLineHeight() const { return m_nLineHeight; }
     int GetBase() const { return m_nBase; }
     int GetPageWidth() const { return m_nPageWidth; }

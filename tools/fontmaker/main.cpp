@@ -2,8 +2,10 @@
 //
 //   pentavo-fontmaker --font DejaVuSans-Bold.ttf --size 48 --out res/fonts/score.fnt [--chars "0123456789*/"]
 //                     [--chars-file FILE] [--outline PX] [--outline-color RRGGBB] [--color RRGGBB] [--shadow PX]
-//                     [--spacing PX]
+//                     [--spacing PX] [--scale PIXELS_PER_UNIT]
 //
+// With --scale, size, outline and shadow are design units and the page is baked at that many pixels per unit
+// (the .fnt then names page pixels, as the format wants; the game divides by the page's density).
 // Writes OUT (.fnt) and the page beside it (same name, .png). Without --chars/--chars-file the printable ASCII
 // range is baked. Exit status 0 on success, 1 on bad arguments or a font/page problem.
 
@@ -21,7 +23,7 @@ void PrintUsage()
 {
     std::fputs("usage: pentavo-fontmaker --font FILE.ttf --size PX --out NAME.fnt [--chars TEXT] [--chars-file FILE]\n"
                "                         [--outline PX] [--outline-color RRGGBB] [--color RRGGBB] [--shadow PX]\n"
-               "                         [--spacing PX]\n",
+               "                         [--spacing PX] [--scale PIXELS_PER_UNIT]\n",
                stderr);
 }
 
@@ -94,6 +96,12 @@ int main(int argc, char** argv)
             bOk = ParseInt(strValue, 0, 32, options.nOutline);
         else if (strArg == "--shadow")
             bOk = ParseInt(strValue, 0, 32, options.nShadow);
+        else if (strArg == "--scale")
+        {
+            char* pEnd = nullptr;
+            options.fScale = std::strtof(strValue.c_str(), &pEnd);
+            bOk = !strValue.empty() && *pEnd == '\0' && options.fScale >= 0.25f && options.fScale <= 8.0f;
+        }
         else if (strArg == "--spacing")
             bOk = ParseInt(strValue, 0, 32, options.nSpacing);
         else if (strArg == "--outline-color")

@@ -76,7 +76,8 @@ int PreloadPictures()
             ++nMissing;
             return;
         }
-        TextureCache::GetInstance().AddImage(image, strFull);
+        TextureCache& cache = TextureCache::GetInstance();
+        cache.AddImage(image, strFull, cache.GetFileContentScale());
     };
     for (std::string_view name : PictureLists::kLoadingPictures)
         load(name);
@@ -118,6 +119,7 @@ int main(int argc, char** argv)
     if (strRoot.back() != '/') strRoot += '/';
     files.SetDefaultRoot(strRoot);
     files.AddSearchPath("res");
+    TextureCache::GetInstance().LoadContentScaleFile(TextureCache::kContentScaleFile);
 
     SdlGLView::UseOffscreenDrivers();
     GLViewConfig config;

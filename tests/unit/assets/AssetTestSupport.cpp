@@ -29,6 +29,7 @@ void UseBuiltAssets()
     FileUtils& files = FileUtils::GetInstance();
     files.SetDefaultRoot(AssetRoot());
     files.AddSearchPath("res");
+    TextureCache::GetInstance().LoadContentScaleFile(TextureCache::kContentScaleFile);
 }
 
 std::vector<std::string> PreloadPictures()
@@ -50,7 +51,8 @@ std::vector<std::string> PreloadPictures()
             s_vecFailed.push_back(strName);
             return;
         }
-        TextureCache::GetInstance().AddImage(image, files.FullPathForFilename(strName));
+        TextureCache& cache = TextureCache::GetInstance();
+        cache.AddImage(image, files.FullPathForFilename(strName), cache.GetFileContentScale());
     };
     for (std::string_view name : PictureLists::kLoadingPictures)
         load(name);

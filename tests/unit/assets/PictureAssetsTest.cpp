@@ -1,9 +1,11 @@
-// The built pictures: every picture the game names ships scrambled and decodes only once unscrambled; the cell
-// pictures are flat-topped hexagons of one size that tile both board grids; the ten piece colours stay apart
-// for colour-blind players.
+// The built pictures: every picture the game names ships scrambled and decodes only once unscrambled; every
+// picture is rendered at the tree's density (content_scale.txt) from its size in design units; the cell pictures are
+// flat-topped hexagons of one size that tile both board grids; the ten piece colours stay apart for colour-blind
+// players.
 
 #include "engine/render/Image.h"
 #include "engine/render/Scramble.h"
+#include "engine/render/TextureCache.h"
 #include "tests/unit/assets/AssetTestSupport.h"
 #include "tools/assetbuilder/PictureLists.h"
 
@@ -12,8 +14,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -61,6 +65,13 @@ float AlphaAt(const Image& image, float fx, float fy)
     const float ty = fy - static_cast<float>(y0);
     return (Alpha(image, x0, y0) * (1 - tx) + Alpha(image, x0 + 1, y0) * tx) * (1 - ty) +
            (Alpha(image, x0, y0 + 1) * (1 - tx) + Alpha(image, x0 + 1, y0 + 1) * tx) * ty;
+}
+
+// The art's pixels per design unit, as the build wrote it for the game.
+float ArtScale()
+{
+    const std::vector<uint8_t> vecText = ReadFile(BuiltPath(TextureCache::kContentScaleFile));
+    return TextureCache::ParseContentScale(std::string(vecText.begin(), vecText.end()));
 }
 
 std::vector<std::string> CellPictures()
@@ -153,33 +164,38 @@ TEST(PictureAssets, EveryNamedPictureShipsScrambledAndDecodesOnlyUnscrambled)
 
 TEST(PictureAssets, CellPicturesAreFlatToppedHexagonsOfOneSize)
 {
+    const float fScale = ArtScale();
+    ASSERT_GT(fScale, 0.0f);
     for (const std::string& strName : CellPictures())
     {
         SCOPED_TRACE(strName);
         const Image image = LoadShipped(strName);
-        ASSERT_EQ(image.GetWidth(), 80);
-        ASSERT_EQ(image.GetHeight(), 70);
+        // 80 x 70 design units, whatever the density.
+        ASSERT_EQ(image.GetWidth(), static_cast<int>(std::lround(80.0f * fScale)));
+        ASSERT_EQ(image.GetHeight(), static_cast<int>(std::lround(70.0f * fScale)));
         // The socket's floor, shade and face are layers drawn inside the groove of block_bg.png.
         if (strName == "block/block_bg_1.png" || strName == "block/block_bg_2.png" || strName == "block/block_bg_3.png")
             continue;
-        // Touches all four edges, corners empty: a hexagon lying on its flat side.
-        EXPECT_GT(Alpha(image, 0, 35), 0.3f);
-        EXPECT_GT(Alpha(image, 79, 35), 0.3f);
-        EXPECT_GT(Alpha(image, 40, 0), 0.3f);
-        EXPECT_GT(Alpha(image, 40, 69), 0.3f);
-        for (auto [x, y] : std::array<std::pair<int, int>, 4>{{{2, 2}, {77, 2}, {2, 67}, {77, 67}}})
-            EXPECT_LT(Alpha(image, x, y), 0.05f);
-        // The flat top edge is w - h / 2 = 45 long.
+        // Touches all four edges, corners empty: a hexagon lying on its flat side (points in units).
+        const auto alpha = [&](float x, float y) { return AlphaAt(image, x * fScale, y * fScale); };
+        for (auto [x, y] : std::array<std::pair<float, float>, 4>{{{0.5f, 35.0f}, {79.5f, 35.0f}, {40.0f, 0.5f},
+                                                                   {40.0f, 69.5f}}})
+            EXPECT_GT(alpha(x, y), 0.3f) << x << "," << y;
+        for (auto [x, y] : std::array<std::pair<float, float>, 4>{{{2.5f, 2.5f}, {77.5f, 2.5f}, {2.5f, 67.5f},
+                                                                   {77.5f, 67.5f}}})
+            EXPECT_LT(alpha(x, y), 0.05f) << x << "," << y;
+        // The flat top edge is w - h / 2 = 45 units long.
         float fTop = 0.0f;
-        for (int x = 0; x < 80; ++x)
+        for (int x = 0; x < image.GetWidth(); ++x)
             fTop += Alpha(image, x, 0) > 0.5f ? 1.0f : 0.0f;
-        EXPECT_NEAR(fTop, 45.0f, 2.0f);
+        EXPECT_NEAR(fTop / fScale, 45.0f, 2.0f);
     }
 }
 
 // Covers the middle cell of a patch of the board grid with its neighbours and measures how often a point is
 // covered by no cell (a seam) or two (an overlap).
-float TilingFaults(const Image& cell, bool bArcade)
+// Positions are design units; the picture is sampled at the art's density.
+float TilingFaults(const Image& cell, bool bArcade, float fScale)
 {
     const float w = 80.0f, h = 70.0f, q = h / 4.0f;
     std::vector<std::pair<float, float>> vecCentres;
@@ -208,7 +224,7 @@ float TilingFaults(const Image& cell, bool bArcade)
                 // Picture pixels, y down; the arcade turns its cells a quarter turn counter-clockwise.
                 const float px = bArcade ? y + 40.0f : x + 40.0f;
                 const float py = bArcade ? 35.0f + x : 35.0f - y;
-                fSum += AlphaAt(cell, px, py);
+                fSum += AlphaAt(cell, px * fScale, py * fScale);
             }
             ++nAll;
             if (fSum < 0.5f || fSum > 1.5f) ++nBad;
@@ -218,6 +234,8 @@ float TilingFaults(const Image& cell, bool bArcade)
 
 TEST(PictureAssets, CellsTileBothBoardGridsWithoutSeamsOrOverlaps)
 {
+    const float fScale = ArtScale();
+    ASSERT_GT(fScale, 0.0f);
     for (const char* szName : {"block/block_bg.png", "block/block_bg_1.png", "block/block_3.png",
                                "block/arcade/block_3.png", "block/block_fixed.png"})
     {
@@ -225,10 +243,57 @@ TEST(PictureAssets, CellsTileBothBoardGridsWithoutSeamsOrOverlaps)
         const Image cell = LoadShipped(szName);
         ASSERT_FALSE(cell.IsEmpty());
         const float fOuter = std::string(szName) == "block/block_bg_1.png" ? 0.08f : 0.01f; // drawn 2 px inside
-        EXPECT_LT(TilingFaults(cell, false), fOuter) << "puzzle grid";
-        EXPECT_LT(TilingFaults(cell, true), fOuter) << "arcade grid";
+        EXPECT_LT(TilingFaults(cell, false, fScale), fOuter) << "puzzle grid";
+        EXPECT_LT(TilingFaults(cell, true, fScale), fOuter) << "arcade grid";
     }
 }
+
+TEST(PictureAssets, TheTreeDeclaresTheDensityOfOneAndAHalfPixelsPerUnit)
+{
+    // 1080-wide phones show 1.5 pixels per unit of the 720-unit design; the art is made for them.
+    EXPECT_FLOAT_EQ(ArtScale(), 1.5f);
+}
+
+#ifdef PENTAVO_PICTURE_TABLE
+TEST(PictureAssets, EveryPictureIsItsTableSizeInUnitsTimesTheDensity)
+{
+    const float fScale = ArtScale();
+    ASSERT_GT(fScale, 0.0f);
+    std::ifstream in(PENTAVO_PICTURE_TABLE);
+    ASSERT_TRUE(in) << PENTAVO_PICTURE_TABLE;
+    std::string strLine;
+    int nChecked = 0;
+    std::string strProblems;
+    while (std::getline(in, strLine))
+    {
+        // name, source, width, height (units), packing; tab separated (assets/svg/pictures.py manifest)
+        std::vector<std::string> vecFields;
+        std::stringstream ss(strLine);
+        for (std::string strField; std::getline(ss, strField, '\t');)
+            vecFields.push_back(strField);
+        if (vecFields.size() < 5) continue;
+        Image image;
+        if (!Decode(ReadFile(BuiltPath(vecFields[0])), vecFields[4] == "scrambled", image))
+        {
+            strProblems += vecFields[0] + ": does not decode\n";
+            continue;
+        }
+        ++nChecked;
+        const float fUnitsW = std::stof(vecFields[2]), fUnitsH = std::stof(vecFields[3]);
+        if (image.GetWidth() != static_cast<int>(std::lround(fUnitsW * fScale)) ||
+            image.GetHeight() != static_cast<int>(std::lround(fUnitsH * fScale)))
+            strProblems += vecFields[0] + ": " + std::to_string(image.GetWidth()) + "x" +
+                           std::to_string(image.GetHeight()) + " pixels for " + vecFields[2] + "x" + vecFields[3] +
+                           " units\n";
+        // What the game sizes the picture by must come back to the table's units exactly.
+        else if (static_cast<float>(image.GetWidth()) / fScale != fUnitsW ||
+                 static_cast<float>(image.GetHeight()) / fScale != fUnitsH)
+            strProblems += vecFields[0] + ": not a whole number of pixels at this density\n";
+    }
+    EXPECT_GE(nChecked, 158);
+    EXPECT_TRUE(strProblems.empty()) << strProblems;
+}
+#endif
 
 TEST(PictureAssets, StencilIsOpaqueWhereTheTutorialWindowOpens)
 {

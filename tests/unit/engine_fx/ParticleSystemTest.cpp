@@ -145,7 +145,7 @@ TEST_F(ParticleSystemTest, DrawsOneQuadPerParticleWithTheFilesBlendAndASoftDotWh
     EXPECT_TRUE(log.AnyContains("nothing-here.png"));
     ASSERT_NE(pCreated->GetTexture(), nullptr);
     EXPECT_EQ(pCreated->GetTexture(), ParticleSystem::GetDefaultTexture());
-    EXPECT_GT(pCreated->GetTexture()->GetWidth(), 0);
+    EXPECT_GT(pCreated->GetTexture()->GetPixelWidth(), 0);
 
     ParticleSystem* pSystem = m_pScene->AddChild(std::move(pCreated));
     pSystem->SetPosition(100.0f, 200.0f);
@@ -183,7 +183,7 @@ TEST_F(ParticleSystemTest, TextureIsLookedUpBesideTheParticleFile)
     ASSERT_NE(pSystem, nullptr);
     EXPECT_EQ(log.Count(), 0u);
     ASSERT_NE(pSystem->GetTexture(), nullptr);
-    EXPECT_EQ(pSystem->GetTexture()->GetWidth(), 4);
+    EXPECT_EQ(pSystem->GetTexture()->GetPixelWidth(), 4);
     EXPECT_NE(pSystem->GetTexture()->GetPath().find("spark.png"), std::string::npos);
 }
 

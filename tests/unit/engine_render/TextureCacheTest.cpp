@@ -1,6 +1,7 @@
 #include "engine/render/TextureCache.h"
 #include "RenderTestFiles.h"
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ protected:
     {
         TextureCache::GetInstance().FinishAsync();
         TextureCache::GetInstance().RemoveAllTextures();
+        TextureCache::GetInstance().SetFileContentScale(1.0f);
     }
     TempAssetDir m_dir;
 };
@@ -127,4 +129,92 @@ TEST_F(TextureCacheTest, AsyncRequestsFromCallbacksAndCachedFilesKeepOrder)
     EXPECT_EQ(vecOrder, (std::vector<std::string>{"one", "two", "one again"}));
     EXPECT_EQ(pTwo, pPreloaded) << "a texture already in the cache is not decoded again";
     EXPECT_EQ(cache.GetPendingAsyncCount(), 0u);
+}
+
+TEST(TextureContentScale, ParsesOnlyAPlainNumberInRange)
+{
+    const struct
+    {
+        const char* szText;
+        float fScale; // 0: no usable scale
+    } cases[] = {
+        {"1.5\n", 1.5f},
+        {"# pixels per unit\n\n  2 \r\n", 2.0f}, // comments, blank lines and blanks around the number
+        {"1", 1.0f},
+        {"8", 8.0f},
+        {"", 0.0f},
+        {"# only a comment\n", 0.0f},
+        {"1.5x\n", 0.0f},  // trailing junk
+        {"1 5\n", 0.0f},   // two numbers
+        {"abc\n", 0.0f},
+        {"0\n", 0.0f},     // would make every picture infinitely large
+        {"-1.5\n", 0.0f},
+        {"8.5\n", 0.0f},   // beyond any screen
+        {"nan\n", 0.0f},
+        {"inf\n", 0.0f},
+    };
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(TextureCache::ParseContentScale(c.szText), c.fScale) << '"' << c.szText << '"';
+}
+
+// A texture's units are its pixels over its scale; a bad scale never makes a picture vanish or explode.
+TEST(TextureContentScale, SizeInUnitsIsPixelsOverTheScale)
+{
+    const struct
+    {
+        float fSet;
+        float fKept;
+        Size szUnits;
+    } cases[] = {{1.0f, 1.0f, Size(120, 105)}, {1.5f, 1.5f, Size(80, 70)}, {3.0f, 3.0f, Size(40, 35)},
+                 {0.0f, 1.0f, Size(120, 105)}, {-2.0f, 1.0f, Size(120, 105)},
+                 {std::numeric_limits<float>::quiet_NaN(), 1.0f, Size(120, 105)}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.fSet);
+        Texture texture("cell", 120, 105);
+        texture.SetContentScale(c.fSet);
+        EXPECT_FLOAT_EQ(texture.GetContentScale(), c.fKept);
+        EXPECT_EQ(texture.GetSize(), c.szUnits);
+        EXPECT_EQ(texture.GetPixelWidth(), 120);
+        EXPECT_EQ(texture.GetPixelHeight(), 105);
+    }
+}
+
+// The scale file reaches every way a picture comes from the tree: AddImage by path and the asynchronous loader
+// (the scale in force when the request was made); pictures a caller decodes itself take the scale it passes.
+TEST_F(TextureCacheTest, TheTreeScaleFileSizesPicturesLoadedFromFiles)
+{
+    TextureCache& cache = TextureCache::GetInstance();
+    m_dir.Write("plain.png", EncodePng(PatternPixels(60, 30), 60, 30), false);
+    m_dir.Write("scrambled.png", EncodePng(PatternPixels(90, 45), 90, 45), true);
+
+    LogCapture quiet;
+    EXPECT_FLOAT_EQ(cache.LoadContentScaleFile(TextureCache::kContentScaleFile), 1.0f);
+    EXPECT_EQ(quiet.Lines().size(), 0u) << "a tree without the file is art at one pixel per unit";
+
+    m_dir.Write(TextureCache::kContentScaleFile, {'1', '.', '5', '\n'}, false);
+    EXPECT_FLOAT_EQ(cache.LoadContentScaleFile(TextureCache::kContentScaleFile), 1.5f);
+    EXPECT_FLOAT_EQ(cache.GetFileContentScale(), 1.5f);
+
+    Texture* pPlain = cache.AddImage("plain.png");
+    ASSERT_NE(pPlain, nullptr);
+    EXPECT_EQ(pPlain->GetSize(), Size(40, 20));
+
+    Texture* pAsync = nullptr;
+    cache.AddImageAsync("scrambled.png", [&](Texture* p) { pAsync = p; });
+    cache.SetFileContentScale(3.0f); // too late for the request already made
+    cache.FinishAsync();
+    ASSERT_NE(pAsync, nullptr);
+    EXPECT_EQ(pAsync->GetSize(), Size(60, 30));
+
+    Image image;
+    ASSERT_TRUE(image.InitWithRawRGBA(6, 3, std::vector<uint8_t>(72, 9)));
+    EXPECT_EQ(cache.AddImage(image, "made", cache.GetFileContentScale())->GetSize(), Size(2, 1));
+    EXPECT_EQ(cache.AddImage(image, "made at one")->GetSize(), Size(6, 3));
+
+    m_dir.Write(TextureCache::kContentScaleFile, {'x', '\n'}, false);
+    LogCapture log;
+    EXPECT_FLOAT_EQ(cache.LoadContentScaleFile(TextureCache::kContentScaleFile), 1.0f);
+    EXPECT_EQ(log.Count(TextureCache::kContentScaleFile), 1) << "a broken file is named once";
+    EXPECT_FLOAT_EQ(cache.GetFileContentScale(), 1.0f);
 }

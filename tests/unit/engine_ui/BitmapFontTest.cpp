@@ -1,10 +1,12 @@
 // Bitmap-font metrics from a small fixture font: glyph records, kerning, line height, alignment, fallbacks,
-// and the files a font maker may get wrong.
+// the files a font maker may get wrong, and pages baked at more than one pixel per unit.
 
 #include "UITestSupport.h"
 
 #include "engine/core/Scene.h"
 #include "engine/render/RenderQueue.h"
+#include "engine/render/Texture.h"
+#include "engine/render/TextureCache.h"
 #include "engine/ui/BitmapFont.h"
 #include "engine/ui/BitmapLabel.h"
 
@@ -173,4 +175,40 @@ TEST_F(BitmapFontTest, LabelDrawsOneQuadPerVisibleGlyphFromThePage)
     EXPECT_FLOAT_EQ(one.v[0].v, 14.0f / 32.0f);
     EXPECT_EQ(one.v[0].color, (Color4B{255, 128, 0, 255}));
     EXPECT_FLOAT_EQ(vecCommands[1].quad.v[0].x, 100 + 15); // "2" after "1" (10) and the space (5)
+}
+
+// The same file read as a page of 1, 1.5 or 2 pixels per unit: every metric (pen, offsets, kerning, line height)
+// is divided by the page's density, while the glyph still samples the same part of the page.
+TEST_F(BitmapFontTest, PageDensityDividesEveryMetricButNotTheTextureCoordinates)
+{
+    for (float fScale : {1.0f, 1.5f, 2.0f})
+    {
+        SCOPED_TRACE(fScale);
+        TextureCache::GetInstance().RemoveAllTextures();
+        BitmapFont::PurgeCache();
+        TextureCache::GetInstance().SetFileContentScale(fScale);
+        BitmapLabel* pLabel = GetScene()->AddChild(BitmapLabel::Create("AV\n1", "ui_test/digits.fnt"));
+        ASSERT_NE(pLabel, nullptr);
+        ASSERT_NE(pLabel->GetFont(), nullptr);
+        EXPECT_FLOAT_EQ(pLabel->GetFont()->GetContentScale(), fScale); // taken from the page
+        EXPECT_EQ(pLabel->GetFont()->GetLineHeight(), 20);              // the file's numbers stay pixels
+        EXPECT_FLOAT_EQ(pLabel->GetLineHeight(), 20.0f / fScale);
+        // "AV": 12 + 12 - 3 kerning wide; two lines of 20.
+        EXPECT_FLOAT_EQ(pLabel->GetContentSize().width, 21.0f / fScale);
+        EXPECT_FLOAT_EQ(pLabel->GetContentSize().height, 40.0f / fScale);
+
+        pLabel->SetString("1");
+        pLabel->SetAnchorPoint(Vec2(0, 0));
+        pLabel->SetPosition(100, 200);
+        RenderQueue queue;
+        GetScene()->Visit(queue, AffineTransform());
+        ASSERT_EQ(queue.GetCommands().size(), 1u);
+        const QuadCommand& one = queue.GetCommands()[0].quad;
+        EXPECT_FLOAT_EQ(one.v[0].x, 100 + 1 / fScale); // xoffset 1 pixel
+        EXPECT_FLOAT_EQ(one.v[3].x, 100 + 9 / fScale); // 8 pixels wide
+        EXPECT_FLOAT_EQ(one.v[0].y, 200 + (20 - 2 - 14) / fScale);
+        EXPECT_FLOAT_EQ(one.v[3].u, 8.0f / 64.0f);
+        EXPECT_FLOAT_EQ(one.v[0].v, 14.0f / 32.0f);
+        GetScene()->RemoveChild(pLabel);
+    }
 }

@@ -7,7 +7,9 @@
 #include "engine/store/FileUtils.h"
 #include "engine/ui/BitmapFont.h"
 
+#include <cmath>
 #include <filesystem>
+#include <map>
 
 TEST(FontMakerTest, BakedDejaVuFontReadsBackWithMatchingMetrics)
 {
@@ -49,6 +51,56 @@ TEST(FontMakerTest, BakedDejaVuFontReadsBackWithMatchingMetrics)
     }
 }
 
+// A font baked for denser screens draws its glyphs larger, but in units it lays text out as the plain bake does:
+// each advance, the line height, the base and each kerning pair within the rounding to whole pixels.
+TEST(FontMakerTest, DenserBakeKeepsTheMetricsInUnits)
+{
+    const std::string strTtf = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    if (!std::filesystem::exists(strTtf)) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    const auto bake = [&](float fScale, int nOutline, FontBaker& baker)
+    {
+        FontBakeOptions options;
+        options.strFontFile = strTtf;
+        options.nPixelSize = 30;
+        options.nOutline = nOutline;
+        options.nShadow = 2;
+        options.vecChars = FontBaker::DecodeUtf8("AVTo019 ");
+        options.fScale = fScale;
+        return baker.Bake(options);
+    };
+    for (const auto& [fScale, nOutline] : std::vector<std::pair<float, int>>{{1.5f, 0}, {1.5f, 5}, {2.0f, 3}})
+    {
+        SCOPED_TRACE(std::to_string(fScale) + " outline " + std::to_string(nOutline));
+        FontBaker plain, dense;
+        ASSERT_TRUE(bake(1.0f, nOutline, plain)) << plain.GetError();
+        ASSERT_TRUE(bake(fScale, nOutline, dense)) << dense.GetError();
+        const float fRound = 0.5f / fScale + 1e-4f; // half a dense pixel, in units
+        EXPECT_NEAR(static_cast<float>(dense.GetLineHeight()) / fScale, static_cast<float>(plain.GetLineHeight()),
+                    fRound);
+        EXPECT_NEAR(static_cast<float>(dense.GetBase()) / fScale, static_cast<float>(plain.GetBase()), fRound);
+        ASSERT_EQ(dense.GetGlyphs().size(), plain.GetGlyphs().size());
+        float fTallPlain = 0.0f, fTallDense = 0.0f;
+        for (size_t i = 0; i < plain.GetGlyphs().size(); ++i)
+        {
+            const BakedGlyph& a = plain.GetGlyphs()[i];
+            const BakedGlyph& b = dense.GetGlyphs()[i];
+            ASSERT_EQ(a.nId, b.nId);
+            EXPECT_NEAR(static_cast<float>(b.nAdvanceX) / fScale, static_cast<float>(a.nAdvanceX), fRound) << a.nId;
+            fTallPlain = std::max(fTallPlain, static_cast<float>(a.nHeight));
+            fTallDense = std::max(fTallDense, static_cast<float>(b.nHeight));
+        }
+        // The pictures are really baked larger, not the same glyphs with other numbers.
+        EXPECT_NEAR(fTallDense / fTallPlain, fScale, 0.15f);
+        std::map<std::pair<uint32_t, uint32_t>, int> mapPlain;
+        for (const BakedKerning& k : plain.GetKernings())
+            mapPlain[{k.nFirst, k.nSecond}] = k.nAmount;
+        EXPECT_FALSE(mapPlain.empty()) << "A-V and T-o kern in DejaVu";
+        for (const BakedKerning& k : dense.GetKernings())
+            EXPECT_NEAR(static_cast<float>(k.nAmount) / fScale, static_cast<float>(mapPlain[{k.nFirst, k.nSecond}]),
+                        fRound);
+    }
+}
+
 TEST(FontMakerTest, RefusesWhatItCannotBake)
 {
     FontBakeOptions options;
@@ -59,5 +111,8 @@ TEST(FontMakerTest, RefusesWhatItCannotBake)
 
     options.strFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     options.nPixelSize = 2;
+    EXPECT_FALSE(baker.Bake(options));
+    options.nPixelSize = 24;
+    options.fScale = 0.0f; // no density
     EXPECT_FALSE(baker.Bake(options));
 }

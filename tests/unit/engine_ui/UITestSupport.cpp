@@ -124,6 +124,7 @@ void UISceneTest::TearDown()
 {
     Director::GetInstance().Reset();
     TextureCache::GetInstance().RemoveAllTextures();
+    TextureCache::GetInstance().SetFileContentScale(1.0f);
     BitmapFont::PurgeCache();
     m_pScene = nullptr;
 }

@@ -1,15 +1,21 @@
 // What the widgets hand to the renderer: the pressed shrink, the greyed disabled look, the cut progress bar,
-// panel fills and the clip around scrolling content.
+// panel fills, the clip around scrolling content, and sizes in design units for pictures of any density.
 
 #include "UITestSupport.h"
 
 #include "engine/core/Scene.h"
+#include "engine/core/Sprite.h"
 #include "engine/render/RenderQueue.h"
 #include "engine/render/Texture.h"
+#include "engine/render/TextureCache.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/ImageView.h"
 #include "engine/ui/Panel.h"
 #include "engine/ui/ProgressBar.h"
 #include "engine/ui/ScrollView.h"
+
+#include <functional>
+#include <string>
 
 namespace
 {
@@ -96,6 +102,63 @@ TEST_F(WidgetDrawTest, ProgressBarDrawsThePictureCutAtItsPercentage)
     EXPECT_TRUE(Draw(GetScene()).empty());
     pBar->SetPercent(-5);
     EXPECT_FLOAT_EQ(pBar->GetPercent(), 0.0f);
+}
+
+// Art made at 1.5 pixels per unit must come out at the same design size as art at one pixel per unit, showing the
+// whole picture (or the same part of it): every widget sizes itself by the picture's units, not its pixels.
+TEST_F(WidgetDrawTest, PicturesOfAnyDensityGiveTheSameUnitSizeAndTheWholePicture)
+{
+    UITest::WritePicture("ui_test/dense.png", 90, 30, Color4B{200, 100, 50, 255}); // 60 x 20 units at 1.5
+    struct Maker
+    {
+        const char* szKind;
+        std::function<Node*(Scene*)> fnMake;
+        float fCutU = 1.0f; // the u the quad ends at
+    };
+    const Maker makers[] = {
+        {"sprite", [](Scene* p) { return p->AddChild(Sprite::Create("ui_test/dense.png")); }},
+        {"image view", [](Scene* p) { return p->AddChild(ImageView::Create("ui_test/dense.png")); }},
+        {"button", [](Scene* p) { return p->AddChild(Button::Create("ui_test/dense.png")); }},
+        {"progress bar at 50%", [](Scene* p) { return p->AddChild(ProgressBar::Create("ui_test/dense.png", 50.0f)); },
+         0.5f},
+        {"panel",
+         [](Scene* p)
+         {
+             Panel* pPanel = p->AddChild(Panel::Create());
+             pPanel->SetContentSize(Size(60, 20));
+             pPanel->SetBackgroundImage("ui_test/dense.png");
+             return pPanel;
+         }},
+    };
+    const struct
+    {
+        float fScale;
+        Size szUnits;
+    } scales[] = {{1.0f, Size(90, 30)}, {1.5f, Size(60, 20)}, {3.0f, Size(30, 10)}};
+    for (const auto& scale : scales)
+        for (const Maker& maker : makers)
+        {
+            SCOPED_TRACE(std::string(maker.szKind) + " at " + std::to_string(scale.fScale));
+            TextureCache::GetInstance().RemoveAllTextures();
+            TextureCache::GetInstance().SetFileContentScale(scale.fScale);
+            Node* pNode = maker.fnMake(GetScene());
+            ASSERT_NE(pNode, nullptr);
+            const bool bPanel = std::string(maker.szKind) == "panel";
+            if (!bPanel)
+            {
+                EXPECT_EQ(pNode->GetContentSize(), scale.szUnits);
+            }
+            const auto vec = Draw(GetScene());
+            ASSERT_EQ(vec.size(), 1u);
+            const QuadCommand& q = vec[0].quad;
+            ASSERT_NE(q.pTexture, nullptr);
+            EXPECT_EQ(q.pTexture->GetPixelWidth(), 90); // GL still gets every pixel
+            EXPECT_FLOAT_EQ(q.v[0].u, 0.0f);
+            EXPECT_FLOAT_EQ(q.v[1].u, maker.fCutU);
+            EXPECT_FLOAT_EQ(q.v[2].v, 0.0f);
+            EXPECT_FLOAT_EQ(q.v[0].v, 1.0f);
+            GetScene()->RemoveChild(pNode);
+        }
 }
 
 TEST_F(WidgetDrawTest, PanelFillFadesWithItsOpacityAndClipsWhenAsked)

@@ -49,6 +49,8 @@ protected:
             files.AddSearchPath(PENTAVO_ARCADE_FIXTURE_DIR);
             WriteData("data/arcade.txt", GameModelTest::ArcadeFile());
         }
+        // The real tree's pictures are sized in units by its scale file; the small fixtures have none (scale 1).
+        TextureCache::GetInstance().LoadContentScaleFile(TextureCache::kContentScaleFile);
         SettingsStore::SetDataDir((m_pathRoot / "settings").string());
         SettingsStore& store = SettingsStore::GetInstance();
         // Sound and music would only look for files a test does not need.
@@ -104,7 +106,8 @@ protected:
                 ScrambleBytes(vecBytes.data(), vecBytes.size());
                 if (!image.InitWithBytes(vecBytes.data(), vecBytes.size())) continue;
             }
-            TextureCache::GetInstance().AddImage(image, entry.path().lexically_normal().string());
+            TextureCache& cache = TextureCache::GetInstance();
+            cache.AddImage(image, entry.path().lexically_normal().string(), cache.GetFileContentScale());
         }
     }
 

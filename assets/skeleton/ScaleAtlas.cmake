@@ -1,0 +1,26 @@
+# cmake -DIN=lihe.atlas -DOUT=res/gift/lihe.atlas -DNUM=3 -DDEN=2 -P ScaleAtlas.cmake
+# The atlas source describes its page in design units (the page picture's SVG is drawn in them); the shipped page is
+# rendered at NUM/DEN pixels per unit, and an atlas names page pixels, so every rectangle (the page size, xy, size,
+# orig, offset) is scaled by the same factor. Attachment sizes live in the skeleton file and stay in units.
+file(STRINGS ${IN} lines)
+set(text "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^([ \t]*)(size|xy|orig|offset):[ \t]*(-?[0-9]+)[ \t]*,[ \t]*(-?[0-9]+)[ \t]*$")
+    set(indent "${CMAKE_MATCH_1}")
+    set(key "${CMAKE_MATCH_2}")
+    set(a "${CMAKE_MATCH_3}")
+    set(b "${CMAKE_MATCH_4}")
+    foreach(v a b)
+      math(EXPR scaled "${${v}} * ${NUM}")
+      math(EXPR rest "${scaled} % ${DEN}")
+      if(NOT rest EQUAL 0)
+        message(FATAL_ERROR "${IN}: ${key} ${a},${b} is not a whole number of pixels at ${NUM}/${DEN}")
+      endif()
+      math(EXPR ${v} "${scaled} / ${DEN}")
+    endforeach()
+    string(APPEND text "${indent}${key}: ${a}, ${b}\n")
+  else()
+    string(APPEND text "${line}\n")
+  endif()
+endforeach()
+file(WRITE ${OUT} "${text}")
