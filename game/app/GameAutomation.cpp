@@ -245,6 +245,17 @@ bool FindPickPoint(const DataManager& data, int nPiece, Vec2& rPoint)
             }
     return false;
 }
+// Where a finger that picked the piece up at v2Down lets go so that the piece's first cell (row by row) lands on
+// board cell (nRow, nCol); where it went down when the piece shows no cell.
+Vec2 DropPointFor(const DataManager& data, int nPiece, Vec2 v2Down, int nRow, int nCol)
+{
+    for (const auto& vecRow : data.m_vecMoveBlock[static_cast<size_t>(nPiece)].second)
+        for (const tagBlockMoveData& cell : vecRow)
+            if (cell.IsCell() && cell.pBlock != nullptr)
+                return v2Down + (WorldOf(data.m_vecMapBlock[nRow][nCol].pTop) - WorldOf(cell.pBlock));
+    return v2Down;
+}
+
 } // namespace
 
 PuzzlePlaceResult PlacePuzzlePiece(int nPiece, int nRow, int nCol, const std::function<void(eTouch, Vec2)>& fnTouch,
@@ -277,20 +288,7 @@ PuzzlePlaceResult PlacePuzzlePiece(int nPiece, int nRow, int nCol, const std::fu
     }
     fnFrames(1);
 
-    const Sprite* pFirst = nullptr;
-    for (const auto& vecRow : data.m_vecMoveBlock[nPiece].second)
-    {
-        for (const tagBlockMoveData& cell : vecRow)
-            if (cell.IsCell())
-            {
-                pFirst = cell.pBlock;
-                break;
-            }
-        if (pFirst != nullptr)
-            break;
-    }
-    const Vec2 v2Target = WorldOf(data.m_vecMapBlock[nRow][nCol].pTop);
-    const Vec2 v2Up = pFirst != nullptr ? v2Down + (v2Target - WorldOf(pFirst)) : v2Down;
+    const Vec2 v2Up = DropPointFor(data, nPiece, v2Down, nRow, nCol);
     fnTouch(eTouchMoved, v2Up);
     fnFrames(1);
     fnTouch(eTouchEnded, v2Up);
@@ -324,20 +322,7 @@ ArcadeDropResult DropArcadePiece(int nSlot, int nRow, int nCol, const std::funct
     }
     fnFrames(1);
 
-    const Sprite* pFirst = nullptr;
-    for (const auto& vecRow : data.m_vecMoveBlock[nSlot].second)
-    {
-        for (const tagBlockMoveData& cell : vecRow)
-            if (cell.IsCell())
-            {
-                pFirst = cell.pBlock;
-                break;
-            }
-        if (pFirst != nullptr)
-            break;
-    }
-    const Vec2 v2Target = WorldOf(data.m_vecMapBlock[nRow][nCol].pTop);
-    const Vec2 v2Up = pFirst != nullptr ? v2Down + (v2Target - WorldOf(pFirst)) : v2Down;
+    const Vec2 v2Up = DropPointFor(data, nSlot, v2Down, nRow, nCol);
     fnTouch(eTouchMoved, v2Up);
     fnFrames(1);
     ArcadeDropResult result;
