@@ -12,6 +12,7 @@
 #include "game/model/DataManager.h"
 #include "game/platform/MarlAdSDK.h"
 #include "game/scenes/PuzzleSceneAutomation.h"
+#include "game/ui/LayoutNodes.h"
 #include "game/ui/TutorialDlg.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/VDRewardDlg.h"
@@ -40,26 +41,6 @@ constexpr float kCaptionShift = 2.0f;
 // because a slide was running.
 constexpr float kDialogRetrySeconds = 0.05f;
 constexpr const char* kRetryKey = "complete_retry";
-
-// A node by its path of names, each found among the previous node's children first, then further down; null
-// with one log line when a name is missing.
-Node* FindPath(Node* pRoot, std::initializer_list<const char*> lstNames)
-{
-    Node* pNode = pRoot;
-    for (const char* szName : lstNames)
-    {
-        if (pNode == nullptr) return nullptr;
-        Node* pNext = pNode->GetChildByName(szName);
-        if (pNext == nullptr) pNext = pNode->FindChildRecursive(szName);
-        if (pNext == nullptr)
-        {
-            LOG_WARN(kTag, "%s: no node '%s'", kLayout, szName);
-            return nullptr;
-        }
-        pNode = pNext;
-    }
-    return pNode;
-}
 
 // The board and tray containers carry either name in the layouts; the data model gets whichever exists.
 Node* FindContainer(Node* pRoot, const char* szName, const char* szOther)
@@ -134,12 +115,12 @@ bool GamePlay::Init()
 
     const Widget::TouchEventCallback fnButton = [this](Widget* pSender, eTouchEventType eType)
     { touchEvent(pSender, eType); };
-    Node* pTitleBar = FindPath(m_pRootNode, {"title"});
-    if (auto* pPause = dynamic_cast<Widget*>(FindPath(pTitleBar, {"btn_pause"})))
+    Node* pTitleBar = FindLayoutNode(m_pRootNode, "title", kLayout);
+    if (auto* pPause = dynamic_cast<Widget*>(FindLayoutNode(pTitleBar, "btn_pause", kLayout)))
         pPause->AddTouchEventListener(fnButton);
-    Node* pTip = FindPath(pTitleBar, {"btn_tip"});
+    Node* pTip = FindLayoutNode(pTitleBar, "btn_tip", kLayout);
     if (auto* pTipButton = dynamic_cast<Widget*>(pTip)) pTipButton->AddTouchEventListener(fnButton);
-    m_pHintNumber = dynamic_cast<BitmapLabel*>(FindPath(pTip, {"number"}));
+    m_pHintNumber = dynamic_cast<BitmapLabel*>(FindLayoutNode(pTip, "number", kLayout));
 
     const int nHints = data.GetHintNumber();
     if (m_pHintNumber != nullptr) m_pHintNumber->SetString(std::to_string(nHints));
@@ -150,10 +131,10 @@ bool GamePlay::Init()
 
     // The caption: level number, then the pack's caption picture; the group moves by half of what it grew so
     // that it stays centred.
-    if (Node* pCaption = FindPath(pTitleBar, {"title"}))
+    if (Node* pCaption = FindLayoutNode(pTitleBar, "title", kLayout))
     {
-        auto* pText = dynamic_cast<BitmapLabel*>(FindPath(pCaption, {"text"}));
-        auto* pPackTitle = dynamic_cast<Sprite*>(FindPath(pText, {"level_title"}));
+        auto* pText = dynamic_cast<BitmapLabel*>(FindLayoutNode(pCaption, "text", kLayout));
+        auto* pPackTitle = dynamic_cast<Sprite*>(FindLayoutNode(pText, "level_title", kLayout));
         const float fOldWidth = WidthOf(pText) + WidthOf(pPackTitle);
         if (pText != nullptr) pText->SetString(std::to_string(data.m_nLevel));
         if (pPackTitle != nullptr)

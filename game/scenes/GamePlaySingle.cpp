@@ -4,7 +4,6 @@
 #include "engine/core/Director.h"
 #include "engine/core/Event.h"
 #include "engine/core/EventDispatcher.h"
-#include "engine/core/Log.h"
 #include "engine/core/Sprite.h"
 #include "engine/platform/LaunchOptions.h"
 #include "engine/ui/BitmapLabel.h"
@@ -14,6 +13,7 @@
 #include "game/model/DataManager.h"
 #include "game/model/Relive.h"
 #include "game/platform/MarlAdSDK.h"
+#include "game/ui/LayoutNodes.h"
 #include "game/ui/TutorialDlg.h"
 #include "game/ui/UIManager.h"
 
@@ -22,7 +22,6 @@
 
 namespace
 {
-constexpr const char* kTag = "arcade";
 constexpr const char* kLayout = "res/csb/game_arcade.csb";
 constexpr int kTutorialZOrder = 100;
 constexpr float kScoreBumpScale = 1.2f;
@@ -34,24 +33,6 @@ constexpr int kZBoardCell = 4;
 constexpr int kZFlyingCell = 20;
 constexpr int kColours = 10;
 
-// A node of the layout by its path of names, each found among the previous node's children first and then below
-// them; null with one log line when a name is missing.
-Node* FindPath(Node* pRoot, std::initializer_list<const char*> lstNames)
-{
-    Node* pNode = pRoot;
-    for (const char* szName : lstNames)
-    {
-        Node* pNext = pNode->GetChildByName(szName);
-        if (pNext == nullptr) pNext = pNode->FindChildRecursive(szName);
-        if (pNext == nullptr)
-        {
-            LOG_WARN(kTag, "%s: no node '%s'", kLayout, szName);
-            return nullptr;
-        }
-        pNode = pNext;
-    }
-    return pNode;
-}
 } // namespace
 
 std::unique_ptr<GamePlaySingle> GamePlaySingle::Create()
@@ -106,18 +87,18 @@ bool GamePlaySingle::Init()
     pRoot->SetContentSize(g_szScreen);
     LayoutLoader::ApplyLayout(pRoot, g_szScreen);
 
-    if (auto* pPause = dynamic_cast<Widget*>(FindPath(pRoot, {"title", "btn_pause"})))
+    if (auto* pPause = dynamic_cast<Widget*>(FindLayoutPath(pRoot, {"title", "btn_pause"}, kLayout)))
         pPause->AddTouchEventListener([this](Widget* pSender, eTouchEventType eType) { touchEvent(pSender, eType); });
 
     data.InitMapData();
     data.InitButtomData();
-    data.InitMapBlock(FindPath(pRoot, {"game_block"}));
-    data.InitButtomBlock(FindPath(pRoot, {"buttom_block"}));
+    data.InitMapBlock(FindLayoutNode(pRoot, "game_block", kLayout));
+    data.InitButtomBlock(FindLayoutNode(pRoot, "buttom_block", kLayout));
     data.DisableMove();
     GroupCellsByColour();
 
-    m_pCurScore = dynamic_cast<BitmapLabel*>(FindPath(pRoot, {"title", "cur_score"}));
-    m_pHighScore = dynamic_cast<BitmapLabel*>(FindPath(pRoot, {"title", "high_score"}));
+    m_pCurScore = dynamic_cast<BitmapLabel*>(FindLayoutPath(pRoot, {"title", "cur_score"}, kLayout));
+    m_pHighScore = dynamic_cast<BitmapLabel*>(FindLayoutPath(pRoot, {"title", "high_score"}, kLayout));
     if (m_pCurScore != nullptr) m_pCurScore->SetString(std::to_string(data.m_nScore));
     if (m_pHighScore != nullptr) m_pHighScore->SetString(std::to_string(data.m_nHighScore));
 

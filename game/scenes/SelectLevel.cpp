@@ -4,7 +4,6 @@
 #include "engine/core/Director.h"
 #include "engine/core/Event.h"
 #include "engine/core/EventDispatcher.h"
-#include "engine/core/Log.h"
 #include "engine/core/Sprite.h"
 #include "engine/ui/BitmapLabel.h"
 #include "engine/ui/LayoutLoader.h"
@@ -17,6 +16,7 @@
 #include "game/scenes/GamePlay.h"
 #include "game/scenes/PuzzleSceneAutomation.h"
 #include "game/scenes/SelectPack.h"
+#include "game/ui/LayoutNodes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,7 +25,6 @@
 
 namespace
 {
-constexpr const char* kTag = "levels";
 constexpr const char* kLayout = "res/csb/level.csb";
 constexpr const char* kSolvedLayout = "res/csb/level_btn.csb";
 constexpr const char* kCurrentLayout = "res/csb/level_btn_cur.csb";
@@ -43,16 +42,6 @@ constexpr float kDotStep = 50.0f;
 constexpr float kDotFadeSeconds = 0.1f;
 constexpr int kLevelZOrder = 1;
 constexpr int kDotZOrder = 2;
-
-Node* FindIn(Node* pParent, const char* szName, const char* szLayout)
-{
-    if (pParent == nullptr) return nullptr;
-    Node* pNode = pParent->GetChildByName(szName);
-    if (pNode == nullptr) pNode = pParent->FindChildRecursive(szName);
-    if (pNode == nullptr) LOG_WARN(kTag, "%s: no node '%s'", szLayout, szName);
-    return pNode;
-}
-
 // A layout file's root, or an empty node when the file cannot be read (the loader has named it).
 std::unique_ptr<Node> LoadOrEmpty(const char* szLayout)
 {
@@ -89,11 +78,11 @@ bool SelectLevel::Init()
     m_pRootNode = AddChild(LoadOrEmpty(kLayout));
     LayoutLoader::ApplyLayout(m_pRootNode, g_szScreen);
 
-    if (auto* pBack = dynamic_cast<Widget*>(FindIn(m_pRootNode, "btn_back", kLayout)))
+    if (auto* pBack = dynamic_cast<Widget*>(FindLayoutNode(m_pRootNode, "btn_back", kLayout)))
         pBack->AddTouchEventListener([this](Widget* pSender, eTouchEventType eType) { touchEvent(pSender, eType); });
 
     DataManager& data = DataManager::GetInstance();
-    if (auto* pTitle = dynamic_cast<Sprite*>(FindIn(FindIn(m_pRootNode, "logo", kLayout), "title", kLayout)))
+    if (auto* pTitle = dynamic_cast<Sprite*>(FindLayoutPath(m_pRootNode, {"logo", "title"}, kLayout)))
     {
         const std::string strPicture = data.GetLevelTitle();
         if (!strPicture.empty()) pTitle->SetTexture(strPicture);
@@ -124,13 +113,13 @@ void SelectLevel::AddLevels(Node* pRoot)
     float fBtnW = 0.0f;
     float fBtnH = 0.0f;
     if (std::unique_ptr<Node> pProbe = LayoutLoader::Load(kSolvedLayout))
-        if (Node* pButton = FindIn(pProbe.get(), "btn_level", kSolvedLayout))
+        if (Node* pButton = FindLayoutNode(pProbe.get(), "btn_level", kSolvedLayout))
         {
             fBtnW = pButton->GetContentSize().width * pButton->GetScaleX();
             fBtnH = pButton->GetContentSize().height * pButton->GetScaleY();
         }
 
-    m_pPageView = dynamic_cast<PageView*>(FindIn(pRoot, "pv", kLayout));
+    m_pPageView = dynamic_cast<PageView*>(FindLayoutNode(pRoot, "pv", kLayout));
     if (m_pPageView == nullptr) return;
     const float fW = g_szScreen.width;
     m_pPageView->SetContentSize(Size(fW, m_pPageView->GetContentSize().height));
@@ -166,7 +155,8 @@ void SelectLevel::AddLevels(Node* pRoot)
             // Named after its level, so that a script or a test can address it ("level_7/btn_level").
             pEntry->SetName("level_" + std::to_string(nLevel));
             m_vecLevelLayout.emplace_back(szLayout);
-            auto* pButton = dynamic_cast<Widget*>(FindIn(pEntry.get(), bLocked ? "btn_lock" : "btn_level", szLayout));
+            auto* pButton =
+                dynamic_cast<Widget*>(FindLayoutNode(pEntry.get(), bLocked ? "btn_lock" : "btn_level", szLayout));
             if (pButton != nullptr)
             {
                 if (bLocked)
@@ -176,7 +166,7 @@ void SelectLevel::AddLevels(Node* pRoot)
                 }
                 else
                 {
-                    if (auto* pNumber = dynamic_cast<BitmapLabel*>(FindIn(pButton, "text", szLayout)))
+                    if (auto* pNumber = dynamic_cast<BitmapLabel*>(FindLayoutNode(pButton, "text", szLayout)))
                     {
                         char szNumber[16];
                         std::snprintf(szNumber, sizeof(szNumber), "%d", nLevel);
@@ -197,10 +187,10 @@ void SelectLevel::AddLevels(Node* pRoot)
 
         std::unique_ptr<Node> pDotRoot = LoadOrEmpty(kDotLayout);
         pDotRoot->SetName("dot_" + std::to_string(nPage));
-        if (auto* pDot = dynamic_cast<Widget*>(FindIn(pDotRoot.get(), "dot", kDotLayout)))
+        if (auto* pDot = dynamic_cast<Widget*>(FindLayoutNode(pDotRoot.get(), "dot", kDotLayout)))
         {
             pDot->AddTouchEventListener(fnHandler);
-            if (Node* pActive = FindIn(pDot, "active", kDotLayout)) pActive->RunAction(FadeTo::Create(0.0f, 0));
+            if (Node* pActive = FindLayoutNode(pDot, "active", kDotLayout)) pActive->RunAction(FadeTo::Create(0.0f, 0));
             m_vecDots.push_back(pDot);
         }
         pDotRoot->SetPosition(v2Dot);

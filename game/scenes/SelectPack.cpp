@@ -1,7 +1,6 @@
 #include "game/scenes/SelectPack.h"
 
 #include "engine/core/Event.h"
-#include "engine/core/Log.h"
 #include "engine/core/Sprite.h"
 #include "engine/ui/BitmapLabel.h"
 #include "engine/ui/LayoutLoader.h"
@@ -14,6 +13,7 @@
 #include "game/scenes/HelloWorld.h"
 #include "game/scenes/PuzzleSceneAutomation.h"
 #include "game/scenes/SelectLevel.h"
+#include "game/ui/LayoutNodes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,21 +21,10 @@
 
 namespace
 {
-constexpr const char* kTag = "packs";
 constexpr const char* kLayout = "res/csb/pack.csb";
 constexpr const char* kEntryLayout = "res/csb/pack_btn.csb";
 // Space above, between and below the pack entries.
 constexpr float kEntryGap = 20.0f;
-
-// A child of pParent by name, directly or further down; null with one log line naming the layout.
-Node* FindIn(Node* pParent, const char* szName, const char* szLayout)
-{
-    if (pParent == nullptr) return nullptr;
-    Node* pNode = pParent->GetChildByName(szName);
-    if (pNode == nullptr) pNode = pParent->FindChildRecursive(szName);
-    if (pNode == nullptr) LOG_WARN(kTag, "%s: no node '%s'", szLayout, szName);
-    return pNode;
-}
 
 float WorldY(const Node* pNode)
 {
@@ -61,11 +50,11 @@ bool SelectPack::Init()
     m_pRootNode = AddChild(std::move(pLayout));
     LayoutLoader::ApplyLayout(m_pRootNode, g_szScreen);
 
-    if (auto* pBack = dynamic_cast<Widget*>(FindIn(m_pRootNode, "btn_back", kLayout)))
+    if (auto* pBack = dynamic_cast<Widget*>(FindLayoutNode(m_pRootNode, "btn_back", kLayout)))
         pBack->AddTouchEventListener([this](Widget* pSender, eTouchEventType eType) { touchEvent(pSender, eType); });
 
     DataManager& data = DataManager::GetInstance();
-    if (auto* pStars = dynamic_cast<BitmapLabel*>(FindIn(FindIn(m_pRootNode, "stars", kLayout), "text", kLayout)))
+    if (auto* pStars = dynamic_cast<BitmapLabel*>(FindLayoutPath(m_pRootNode, {"stars", "text"}, kLayout)))
         pStars->SetString(std::to_string(data.GetUnlockLevelsTotal()));
 
     AddLevels(m_pRootNode);
@@ -74,7 +63,7 @@ bool SelectPack::Init()
 
 void SelectPack::AddLevels(Node* pRoot)
 {
-    auto* pList = dynamic_cast<ScrollView*>(FindIn(pRoot, "sv", kLayout));
+    auto* pList = dynamic_cast<ScrollView*>(FindLayoutNode(pRoot, "sv", kLayout));
     if (pList == nullptr) return;
     const Size szView = pList->GetContentSize();
     // The list is laid out for the design width; a wider screen keeps it centred.
@@ -88,7 +77,7 @@ void SelectPack::AddLevels(Node* pRoot)
     // One entry loaded only to measure its button.
     float fEntryH = 0.0f;
     if (std::unique_ptr<Node> pProbe = LayoutLoader::Load(kEntryLayout))
-        if (Node* pButton = FindIn(pProbe.get(), "btn_pack", kEntryLayout))
+        if (Node* pButton = FindLayoutNode(pProbe.get(), "btn_pack", kEntryLayout))
             fEntryH = pButton->GetContentSize().height * pButton->GetScaleY();
 
     DataManager& data = DataManager::GetInstance();
@@ -110,7 +99,7 @@ void SelectPack::AddLevels(Node* pRoot)
         Node* pAdded = pInner->AddChild(std::move(pEntry));
         v2Place.y -= fEntryH + kEntryGap;
 
-        auto* pButton = dynamic_cast<Widget*>(FindIn(pAdded, "btn_pack", kEntryLayout));
+        auto* pButton = dynamic_cast<Widget*>(FindLayoutNode(pAdded, "btn_pack", kEntryLayout));
         if (pButton == nullptr) continue;
         pButton->AddTouchEventListener([this](Widget* pSender, eTouchEventType eType) { touchEvent(pSender, eType); });
         pButton->SetSwallowTouches(false);
@@ -118,17 +107,17 @@ void SelectPack::AddLevels(Node* pRoot)
         data.m_nPack = nPack;
         const int nSolved = data.GetUnlockLevel_2(-1) - 1;
         const int nTotal = data.m_vecLevelCt[static_cast<size_t>(i)];
-        if (auto* pCount = dynamic_cast<BitmapLabel*>(FindIn(pButton, "level_ct", kEntryLayout)))
+        if (auto* pCount = dynamic_cast<BitmapLabel*>(FindLayoutNode(pButton, "level_ct", kEntryLayout)))
             pCount->SetString(std::to_string(nSolved) + "/" + std::to_string(nTotal));
-        if (auto* pBar = dynamic_cast<ProgressBar*>(FindIn(pButton, "loading_bar", kEntryLayout)))
+        if (auto* pBar = dynamic_cast<ProgressBar*>(FindLayoutNode(pButton, "loading_bar", kEntryLayout)))
             // A pack without levels shows an empty bar rather than a division by zero.
             pBar->SetPercent(nTotal > 0 ? static_cast<float>(nSolved) / static_cast<float>(nTotal) * 100.0f : 0.0f);
-        if (auto* pTitle = dynamic_cast<Sprite*>(FindIn(pButton, "img_title", kEntryLayout)))
+        if (auto* pTitle = dynamic_cast<Sprite*>(FindLayoutNode(pButton, "img_title", kEntryLayout)))
         {
             const std::string strPicture = data.GetLevelPackName(i, false);
             if (!strPicture.empty()) pTitle->SetTexture(strPicture);
         }
-        if (auto* pPieces = dynamic_cast<BitmapLabel*>(FindIn(pButton, "block_ct", kEntryLayout)))
+        if (auto* pPieces = dynamic_cast<BitmapLabel*>(FindLayoutNode(pButton, "block_ct", kEntryLayout)))
         {
             const std::pair<int, int> range = data.GetPackBlockCt(nPack);
             pPieces->SetString(std::to_string(range.first) + "-" + std::to_string(range.second));

@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/ui/LayoutLoader.h"
 #include "game/app/ScreenMetrics.h"
+#include "game/ui/LayoutNodes.h"
 
 namespace
 {
@@ -30,21 +31,14 @@ void SizeToScreen(Layer& layer, bool bAnchorCentred)
 Node* LoadLayout(Layer& layer, const std::string& strLayout)
 {
     std::unique_ptr<Node> pRoot = LayoutLoader::Load(strLayout);
-    if (!pRoot)
-        pRoot = Node::Create(); // the loader has named the file and what was wrong
+    if (!pRoot) pRoot = Node::Create(); // the loader has named the file and what was wrong
     return layer.AddChild(std::move(pRoot), kRootZOrder);
 }
 
 Node* FindNode(Node* pRoot, const std::string& strName)
 {
-    if (pRoot == nullptr)
-        return nullptr;
-    Node* pNode = pRoot->GetChildByName(strName);
-    if (pNode == nullptr)
-        pNode = pRoot->FindChildRecursive(strName);
-    if (pNode == nullptr)
-        LOG_WARN(kTag, "layout root '%s' has no node '%s'", pRoot->GetName().c_str(), strName.c_str());
-    return pNode;
+    if (pRoot == nullptr) return nullptr;
+    return FindLayoutNode(pRoot, strName, "layout root '" + pRoot->GetName() + "'");
 }
 
 std::vector<Node*> BindButtons(Node* pRoot, const std::vector<std::string>& vecNames,
