@@ -94,6 +94,7 @@ AudioPlayer::Sound* AudioPlayer::Load(const std::string& strPath, bool bBackgrou
         else if (sound.m_vecData.size() >= kStreamFromBytes)
         {
             // Opening reads the headers only; the samples are decoded while they play.
+            std::lock_guard<std::mutex> lock(m_mutexMixerLoad);
             SDL_RWops* pRw = SDL_RWFromConstMem(sound.m_vecData.data(), static_cast<int>(sound.m_vecData.size()));
             sound.m_pMusic = pRw ? Mix_LoadMUS_RW(pRw, 1) : nullptr;
             if (!sound.m_pMusic)
@@ -117,6 +118,7 @@ AudioPlayer::Sound* AudioPlayer::Load(const std::string& strPath, bool bBackgrou
 AudioPlayer::DecodeResult AudioPlayer::DecodeBytes(const std::vector<uint8_t>& vecData)
 {
     DecodeResult result;
+    std::lock_guard<std::mutex> lock(m_mutexMixerLoad);
     SDL_RWops* pRw = SDL_RWFromConstMem(vecData.data(), static_cast<int>(vecData.size()));
     if (pRw) result.pChunk = Mix_LoadWAV_RW(pRw, 1); // decodes fully
     if (!result.pChunk) result.strError = Mix_GetError();
@@ -125,7 +127,7 @@ AudioPlayer::DecodeResult AudioPlayer::DecodeBytes(const std::vector<uint8_t>& v
 
 void AudioPlayer::QueueDecode(Sound& sound)
 {
-    std::packaged_task<DecodeResult()> task([pData = &sound.m_vecData] { return DecodeBytes(*pData); });
+    std::packaged_task<DecodeResult()> task([this, pData = &sound.m_vecData] { return DecodeBytes(*pData); });
     sound.m_futureChunk = task.get_future();
     {
         std::lock_guard<std::mutex> lock(m_mutexDecode);

@@ -15,7 +15,8 @@
 //
 // Threads: every call on the main thread. A preload without a callback decodes a short file on the player's one
 // decoder thread (started on first use), so the launch does not wait for the effects; a Play that comes first
-// waits for that decode. The mixer's own audio thread is SDL's business.
+// waits for that decode. The two threads never run SDL_mixer's loaders at the same time. The mixer's own audio
+// thread is SDL's business.
 
 #include <condition_variable>
 #include <cstdint>
@@ -100,7 +101,7 @@ private:
     Sound* Load(const std::string& strPath, bool bBackground);
     // The decoded samples, waiting for a queued decode; logs a failure once.
     Mix_Chunk* DecodeChunk(Sound& sound);
-    static DecodeResult DecodeBytes(const std::vector<uint8_t>& vecData);
+    DecodeResult DecodeBytes(const std::vector<uint8_t>& vecData);
     void QueueDecode(Sound& sound);
     void DecoderLoop();
     void StopDecoder();
@@ -123,6 +124,9 @@ private:
 
     SDL_Thread* m_pDecoder = nullptr; // an SDL thread, so that SDL frees the error text it keeps for it
     std::mutex m_mutexDecode;
+    // SDL_mixer's loaders are not safe to run on two threads at once (seen: a file "unrecognized" while another
+    // decodes), so every load and decode, on either thread, holds this.
+    std::mutex m_mutexMixerLoad;
     std::condition_variable m_cvDecode;
     std::deque<std::packaged_task<DecodeResult()>> m_queueDecode;
     bool m_bStopDecoder = false;

@@ -9,6 +9,7 @@
 #include "engine/store/Random.h"
 #include "engine/store/SettingsStore.h"
 #include "game/app/ScreenMetrics.h"
+#include "game/model/CellBox.h"
 #include "game/model/DataManager.h"
 
 #include <algorithm>
@@ -161,28 +162,9 @@ void DataManager::AddButtomMove(int nDst, int nSrc)
         x = (r % 2 == 0) ? (h + g) * 0.5f : 0.0f;
     }
 
-    bool bAny = false;
-    float fMinX = 0.0f, fMaxX = 0.0f, fMinY = 0.0f, fMaxY = 0.0f;
-    for (const auto& vecRow : grid)
-    {
-        for (const tagBlockMoveData& cell : vecRow)
-        {
-            if (!cell.IsCell())
-                continue;
-            const Vec2 v = cell.pBlock->GetPosition();
-            if (!bAny)
-            {
-                fMinX = fMaxX = v.x;
-                fMinY = fMaxY = v.y;
-                bAny = true;
-            }
-            fMinX = std::min(fMinX, v.x);
-            fMaxX = std::max(fMaxX, v.x);
-            fMinY = std::min(fMinY, v.y);
-            fMaxY = std::max(fMaxY, v.y);
-        }
-    }
-    const Vec2 v2Centre((fMinX + fMaxX) * 0.5f, (fMinY + fMaxY) * 0.5f);
+    CellBox box;
+    box.Add(grid);
+    const Vec2 v2Centre = box.GetCentre();
 
     auto forEachSprite = [](MoveGrid& g2, auto&& fn) {
         for (auto& vecRow : g2)

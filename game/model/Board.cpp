@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Node.h"
 #include "engine/core/Sprite.h"
+#include "game/model/CellBox.h"
 #include "game/model/DataManager.h"
 
 #include <algorithm>
@@ -87,30 +88,13 @@ void DataManager::InitMapBlock(Node* pMapNode)
     }
 
     // Centre the playable cells in the node; fixed cells and backgrounds move with them.
-    bool bAny = false;
-    float fMinX = 0.0f, fMaxX = 0.0f, fMinY = 0.0f, fMaxY = 0.0f;
+    CellBox box;
     for (const auto& vecRow : m_vecMapBlock)
-    {
         for (const tagBlockData& cell : vecRow)
-        {
-            if (cell.pTop == nullptr)
-                continue;
-            const Vec2 p = cell.pTop->GetPosition();
-            if (!bAny)
-            {
-                fMinX = fMaxX = p.x;
-                fMinY = fMaxY = p.y;
-                bAny = true;
-            }
-            fMinX = std::min(fMinX, p.x);
-            fMaxX = std::max(fMaxX, p.x);
-            fMinY = std::min(fMinY, p.y);
-            fMaxY = std::max(fMaxY, p.y);
-        }
-    }
+            if (cell.pTop != nullptr)
+                box.Add(cell.pTop->GetPosition());
     const Size szNode = pMapNode->GetContentSize();
-    const Vec2 v2Offset = Vec2(szNode.width * 0.5f, szNode.height * 0.5f) -
-                          Vec2((fMinX + fMaxX) * 0.5f, (fMinY + fMaxY) * 0.5f);
+    const Vec2 v2Offset = Vec2(szNode.width * 0.5f, szNode.height * 0.5f) - box.GetCentre();
     auto shift = [&](Sprite* pSprite) {
         if (pSprite != nullptr)
             pSprite->SetPosition(pSprite->GetPosition() + v2Offset);

@@ -8,6 +8,7 @@
 #include "engine/core/Sprite.h"
 #include "engine/store/SettingsStore.h"
 #include "game/audio/AudioManager.h"
+#include "game/model/CellBox.h"
 #include "game/model/DataManager.h"
 
 #include <algorithm>
@@ -118,8 +119,7 @@ void DataManager::TouchEvent(Vec2 v2World, eTouch ePhase, int nFilter)
             piece.first.bPlaced = false;
         }
 
-        bool bAny = false;
-        float fMinX = 0.0f, fMaxX = 0.0f, fMinY = 0.0f, fMaxY = 0.0f;
+        CellBox box;
         ForEachCell(piece.second, [&](tagBlockMoveData& cell) {
             Sprite* pSprite = cell.pBlock;
             // A piece still sliding into its slot ends its slide: the finger owns it now.
@@ -132,20 +132,10 @@ void DataManager::TouchEvent(Vec2 v2World, eTouch ePhase, int nFilter)
                 pSprite->SetPosition(pSprite->GetPosition() / m_fButtomScale);
                 pSprite->SetScale(1.0f);
             }
-            const Vec2 v = pSprite->GetPosition();
-            if (!bAny)
-            {
-                fMinX = fMaxX = v.x;
-                fMinY = fMaxY = v.y;
-                bAny = true;
-            }
-            fMinX = std::min(fMinX, v.x);
-            fMaxX = std::max(fMaxX, v.x);
-            fMinY = std::min(fMinY, v.y);
-            fMaxY = std::max(fMaxY, v.y);
+            box.Add(pSprite->GetPosition());
         });
-        const Vec2 v2Centre((fMinX + fMaxX) * 0.5f, (fMinY + fMaxY) * 0.5f);
-        MoveCells(piece.second, Vec2(p.x - v2Centre.x, p.y + (fMaxY - fMinY) * 0.5f + kLiftHeight - v2Centre.y));
+        const Vec2 v2Centre = box.GetCentre();
+        MoveCells(piece.second, Vec2(p.x - v2Centre.x, p.y + box.GetHeight() * 0.5f + kLiftHeight - v2Centre.y));
         CheckMoveBlock();
         return;
     }

@@ -5,6 +5,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Node.h"
 #include "engine/core/Sprite.h"
+#include "game/model/CellBox.h"
 #include "game/model/DataManager.h"
 
 #include <algorithm>
@@ -221,28 +222,10 @@ void DataManager::InitButtomBlock2(Node* pButtomNode)
     }
 
     // The whole tray is centred in its node.
-    bool bAny = false;
-    float fMinX = 0.0f, fMaxX = 0.0f, fMinY = 0.0f, fMaxY = 0.0f;
+    CellBox box;
     for (const MoveBlock& piece : m_vecMoveBlock)
-        for (const auto& vecRow : piece.second)
-            for (const tagBlockMoveData& cell : vecRow)
-            {
-                if (!cell.IsCell())
-                    continue;
-                const Vec2 v = cell.pBlock->GetPosition();
-                if (!bAny)
-                {
-                    fMinX = fMaxX = v.x;
-                    fMinY = fMaxY = v.y;
-                    bAny = true;
-                }
-                fMinX = std::min(fMinX, v.x);
-                fMaxX = std::max(fMaxX, v.x);
-                fMinY = std::min(fMinY, v.y);
-                fMaxY = std::max(fMaxY, v.y);
-            }
-    const Vec2 v2Centre = Vec2(szTray.width * 0.5f, szTray.height * 0.5f) -
-                          Vec2((fMinX + fMaxX) * 0.5f, (fMinY + fMaxY) * 0.5f);
+        box.Add(piece.second);
+    const Vec2 v2Centre = Vec2(szTray.width * 0.5f, szTray.height * 0.5f) - box.GetCentre();
 
     for (MoveBlock& piece : m_vecMoveBlock)
         for (auto& vecRow : piece.second)

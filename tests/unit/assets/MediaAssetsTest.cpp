@@ -72,7 +72,9 @@ TEST_F(MediaAssets, EverySoundLoads)
 
 TEST_F(MediaAssets, EffectsAreShortUnclippedAndStartAndEndQuietly)
 {
-    AudioPlayer::GetInstance().Preload(kEffects[0]); // opens the device the decoder converts to
+    // Opens the device the decoder converts to; with a callback the player decodes now, so no decode of its own
+    // runs while this test calls the mixer directly.
+    AudioPlayer::GetInstance().Preload(kEffects[0], [](bool) {});
     for (const char* szName : kEffects)
     {
         SCOPED_TRACE(szName);
