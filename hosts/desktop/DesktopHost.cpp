@@ -12,6 +12,7 @@
 #include "engine/store/LocalClock.h"
 #include "engine/store/Random.h"
 #include "engine/store/SettingsStore.h"
+#include "hosts/desktop/DisplayCheck.h"
 #include "hosts/desktop/SceneTree.h"
 #include "hosts/desktop/Script.h"
 
@@ -19,6 +20,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -175,6 +177,11 @@ bool DesktopHost::Launch(const ApplicationFactory& fnCreateApplication)
     // starts), so the driver's start-up no longer delays the loading.
     std::future<std::unique_ptr<SdlGLView>> opening = SdlGLView::OpenInBackground(config);
     if (!opening.valid()) return false;
+    if (!m_options.bHeadless && !CheckDisplay())
+    {
+        SdlGLView::Adopt(opening); // waits for the helper, and closes what it made here, before the game launches
+        return false;
+    }
 
     Director& director = Director::GetInstance();
     // The frame the window is asked for; a different one given by the window system arrives as a resize below.
@@ -201,6 +208,27 @@ bool DesktopHost::Launch(const ApplicationFactory& fnCreateApplication)
     m_bLaunched = true;
     m_nNextFrameDue = SDL_GetPerformanceCounter();
     return true;
+}
+
+bool DesktopHost::CheckDisplay() const
+{
+    const char* szDriver = SDL_GetCurrentVideoDriver();
+    switch (JudgeDisplay(szDriver, std::getenv("SDL_VIDEODRIVER") != nullptr, !m_options.strScript.empty()))
+    {
+    case eDisplayVerdict::eDisplayVerdictShown:
+        return true;
+    case eDisplayVerdict::eDisplayVerdictOffscreen:
+        LOG_WARN(kTag, "no display found: the window is drawn off screen (SDL's %s driver); the script still runs",
+                 szDriver);
+        return true;
+    case eDisplayVerdict::eDisplayVerdictInvisible:
+        break;
+    }
+    std::fprintf(stderr,
+                 "pentavo: no display found (SDL fell back to its %s driver, so the window would be invisible).\n"
+                 "Start the game from a desktop session, or run it without a window: --headless --script FILE.\n",
+                 szDriver);
+    return false;
 }
 
 void DesktopHost::Shutdown()

@@ -55,6 +55,8 @@ private:
     bool Configure();
     bool Launch(const ApplicationFactory& fnCreateApplication);
     void Shutdown();
+    // False (with a message on stderr) for a windowed run nobody could see: no display, no script.
+    bool CheckDisplay() const;
 
     // One frame: the loader catch-up (scripted frames), Tick unless the animation is stopped, and drawing.
     void StepFrame(float fDelta, bool bDraw, bool bWaitForLoader);
