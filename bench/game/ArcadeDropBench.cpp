@@ -19,6 +19,7 @@
 #include "engine/store/SettingsStore.h"
 #include "game/app/ScreenMetrics.h"
 #include "game/model/DataManager.h"
+#include "tests/unit/game_model/BareArcadeStage.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -92,52 +93,8 @@ void SetUpWorld()
     Random::Seed(5u);
 }
 
-struct ArcadeScene
+struct ArcadeScene : BareArcadeStage
 {
-    Node* pBoard = nullptr;
-    Node* pTray = nullptr;
-
-    void Start()
-    {
-        std::unique_ptr<Scene> pScene = Scene::Create();
-        std::unique_ptr<Node> pRoot = Node::Create();
-        pRoot->SetContentSize(g_szScreen);
-        Node* pRootRaw = pScene->AddChild(std::move(pRoot));
-        std::unique_ptr<Node> pBoardNode = Node::Create();
-        pBoardNode->SetContentSize(Size(680, 600));
-        pBoardNode->SetAnchorPoint(Vec2(0.5f, 0.5f));
-        pBoardNode->SetPosition(Vec2(360, 760));
-        pBoard = pRootRaw->AddChild(std::move(pBoardNode));
-        std::unique_ptr<Node> pTrayNode = Node::Create();
-        pTrayNode->SetContentSize(Size(700, 260));
-        pTrayNode->SetAnchorPoint(Vec2(0.5f, 0.5f));
-        pTrayNode->SetPosition(Vec2(360, 240));
-        pTray = pRootRaw->AddChild(std::move(pTrayNode));
-        Node* pReceiver = pScene.get();
-        Director& director = Director::GetInstance();
-        if (director.GetRunningScene() == nullptr)
-            director.RunWithScene(std::move(pScene));
-        else
-            director.ReplaceScene(std::move(pScene));
-        DataManager& data = DataManager::GetInstance();
-        data.m_nGameMode = kGameModeArcade;
-        data.InitSceneData();
-        data.SetCallBack(pReceiver, [](int) {});
-        data.InitMapData();
-        data.InitButtomData();
-        data.InitMapBlock(pBoard);
-        data.InitButtomBlock(pTray);
-        Settle();
-    }
-
-    static void Settle()
-    {
-        for (int i = 0; i < 600 && (DataManager::GetInstance().m_bActionRunning ||
-                                    Director::GetInstance().GetActionManager().GetActionCount() > 0);
-             ++i)
-            Director::GetInstance().Tick(kFrame);
-    }
-
     static Vec2 WorldOf(const Node* pNode) { return pNode->GetParent()->ConvertToWorldSpace(pNode->GetPosition()); }
 
     // Picks a piece up and holds it over a place where it fits; returns the finger's point, or false when the
@@ -159,7 +116,7 @@ struct ArcadeScene
                 {
                     if (!data.IsFreeTarget(r, c) || !data.TryPlaceSlot(nSlot, r, c))
                         continue;
-                    const Vec2 v2Down = pTray->ConvertToWorldSpace(data.m_vecMoveBlock[nSlot].first.v2Home);
+                    const Vec2 v2Down = GetTray()->ConvertToWorldSpace(data.m_vecMoveBlock[nSlot].first.v2Home);
                     data.TouchEvent(v2Down, eTouchBegan, -1);
                     const Sprite* pFirst = nullptr;
                     for (const auto& vecRow : data.m_vecMoveBlock[nSlot].second)
@@ -296,7 +253,7 @@ void BM_DisableMoveNearlyFullBoard(benchmark::State& state)
             }
             std::unique_ptr<Sprite> pSprite = Sprite::Create(data.m_strArcadeBlockImg[1]);
             pSprite->SetPosition(cell.pTop->GetPosition());
-            cell.pFill = scene.pBoard->AddChild(std::move(pSprite), 4);
+            cell.pFill = scene.GetBoard()->AddChild(std::move(pSprite), 4);
             cell.bFilled = true;
             cell.nColor = 1;
         }

@@ -24,6 +24,7 @@
 #include "game/app/GameAutomation.h"
 #include "game/app/ScreenMetrics.h"
 #include "game/model/DataManager.h"
+#include "tests/unit/game_model/BareArcadeStage.h"
 
 #include <unistd.h>
 
@@ -68,51 +69,9 @@ void Emit(char cTag, const State& state)
         std::_Exit(4);
 }
 
-class Game
+class Game : public BareArcadeStage
 {
 public:
-    void Start()
-    {
-        std::unique_ptr<Scene> pScene = Scene::Create();
-        std::unique_ptr<Node> pRoot = Node::Create();
-        pRoot->SetContentSize(g_szScreen);
-        Node* pRootRaw = pScene->AddChild(std::move(pRoot));
-        std::unique_ptr<Node> pBoard = Node::Create();
-        pBoard->SetContentSize(Size(680, 600));
-        pBoard->SetAnchorPoint(Vec2(0.5f, 0.5f));
-        pBoard->SetPosition(Vec2(360, 760));
-        m_pBoard = pRootRaw->AddChild(std::move(pBoard));
-        std::unique_ptr<Node> pTray = Node::Create();
-        pTray->SetContentSize(Size(700, 260));
-        pTray->SetAnchorPoint(Vec2(0.5f, 0.5f));
-        pTray->SetPosition(Vec2(360, 240));
-        m_pTray = pRootRaw->AddChild(std::move(pTray));
-        m_pReceiver = pScene.get();
-        Director& director = Director::GetInstance();
-        if (director.GetRunningScene() == nullptr)
-            director.RunWithScene(std::move(pScene));
-        else
-            director.ReplaceScene(std::move(pScene));
-
-        DataManager& data = DataManager::GetInstance();
-        data.m_nGameMode = kGameModeArcade;
-        data.InitSceneData();
-        data.SetCallBack(m_pReceiver, [](int) {});
-        data.InitMapData();
-        data.InitButtomData();
-        data.InitMapBlock(m_pBoard);
-        data.InitButtomBlock(m_pTray);
-        Settle();
-    }
-
-    void Settle()
-    {
-        for (int i = 0; i < 600 && (DataManager::GetInstance().m_bActionRunning ||
-                                    Director::GetInstance().GetActionManager().GetActionCount() > 0);
-             ++i)
-            Director::GetInstance().Tick(kFrame);
-    }
-
     State Live() const
     {
         DataManager& data = DataManager::GetInstance();
@@ -201,11 +160,6 @@ public:
         Settle();
         Emit('D', Live());
     }
-
-private:
-    Node* m_pBoard = nullptr;
-    Node* m_pTray = nullptr;
-    Node* m_pReceiver = nullptr;
 };
 } // namespace
 
