@@ -25,6 +25,8 @@ constexpr const char* kLayout = "res/csb/pack.csb";
 constexpr const char* kEntryLayout = "res/csb/pack_btn.csb";
 // Space above, between and below the pack entries.
 constexpr float kEntryGap = 20.0f;
+// The pack card's rim and shadow, inside its picture's right edge: text ends before it.
+constexpr float kCardRim = 34.0f;
 
 float WorldY(const Node* pNode)
 {
@@ -121,6 +123,10 @@ void SelectPack::AddLevels(Node* pRoot)
         {
             const std::pair<int, int> range = data.GetPackBlockCt(nPack);
             pPieces->SetString(std::to_string(range.first) + "-" + std::to_string(range.second));
+            // A wide range ("10-12") would run past the card's rim: it shrinks to the room that is left.
+            const float fRoom = pButton->GetContentSize().width - kCardRim - pPieces->GetPositionX();
+            const float fWidth = pPieces->GetContentSize().width;
+            pPieces->SetScale(fWidth > fRoom && fRoom > 0.0f ? fRoom / fWidth : 1.0f);
         }
         m_mapPackBtn[pButton] = nPack;
     }
