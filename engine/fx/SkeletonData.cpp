@@ -38,6 +38,10 @@ private:
     bool ReadColor(const JsonValue& obj, const char* szKey, Color4F& c4Out, const std::string& strWhere);
     bool ReadCurve(const JsonValue& key, CurveData& curve, const std::string& strWhere);
     bool ReadTime(const JsonValue& key, float& fTime, float fPrevious, const std::string& strWhere);
+    // The keys of one timeline: an array of objects whose times never go back. fnKey(key, time) reads the rest of
+    // a key and returns false on a failure it reported; the animation's duration grows to the last time.
+    template <typename FnKey>
+    bool ReadKeys(const JsonValue& timeline, const std::string& strWhere, AnimationData& out, FnKey&& fnKey);
 
     bool ReadBones(const JsonValue& root, SkeletonData& data);
     bool ReadSlots(const JsonValue& root, SkeletonData& data);
@@ -172,6 +176,28 @@ bool SkeletonJsonReader::ReadTime(const JsonValue& key, float& fTime, float fPre
         return Fail(strWhere + ": negative key time");
     if (fTime < fPrevious)
         return Fail(strWhere + ": keys out of time order");
+    return true;
+}
+
+template <typename FnKey>
+bool SkeletonJsonReader::ReadKeys(const JsonValue& timeline, const std::string& strWhere, AnimationData& out,
+                                  FnKey&& fnKey)
+{
+    if (!timeline.IsArray())
+        return Fail(strWhere + " is not an array");
+    float fPrevious = 0.0f;
+    for (const JsonValue& k : timeline.GetArray())
+    {
+        if (!k.IsObject())
+            return Fail(strWhere + ": a key is not an object");
+        float fTime = 0.0f;
+        if (!ReadTime(k, fTime, fPrevious, strWhere))
+            return false;
+        fPrevious = fTime;
+        out.m_fDuration = std::max(out.m_fDuration, fTime);
+        if (!fnKey(k, fTime))
+            return false;
+    }
     return true;
 }
 
@@ -367,35 +393,27 @@ bool SkeletonJsonReader::ReadBoneTimelines(const JsonValue& bones, const Skeleto
                 m_setSkipped.insert("'" + strKind.substr(0, 16) + "' bone timelines");
                 continue;
             }
-            if (!timeline.value.IsArray())
-                return Fail(strWhere + " is not an array");
-            float fPrevious = 0.0f;
-            for (const JsonValue& k : timeline.value.GetArray())
-            {
-                if (!k.IsObject())
-                    return Fail(strWhere + ": a key is not an object");
-                float fTime = 0.0f;
+            const bool bOk = ReadKeys(timeline.value, strWhere, out, [&](const JsonValue& k, float fTime) {
                 CurveData curve;
-                if (!ReadTime(k, fTime, fPrevious, strWhere) || !ReadCurve(k, curve, strWhere))
+                if (!ReadCurve(k, curve, strWhere))
                     return false;
-                fPrevious = fTime;
-                out.m_fDuration = std::max(out.m_fDuration, fTime);
                 if (bRotate)
                 {
                     RotateKey key{fTime, 0.0f, curve};
                     if (!ReadFloat(k, "angle", key.m_fAngle, strWhere) || !ReadFloat(k, "value", key.m_fAngle, strWhere))
                         return false;
                     tl.m_vecRotate.push_back(key);
+                    return true;
                 }
-                else
-                {
-                    const float fDefault = bScale ? 1.0f : 0.0f;
-                    Vec2Key key{fTime, {fDefault, fDefault}, curve};
-                    if (!ReadFloat(k, "x", key.m_v2Value.x, strWhere) || !ReadFloat(k, "y", key.m_v2Value.y, strWhere))
-                        return false;
-                    (bScale ? tl.m_vecScale : tl.m_vecTranslate).push_back(key);
-                }
-            }
+                const float fDefault = bScale ? 1.0f : 0.0f;
+                Vec2Key key{fTime, {fDefault, fDefault}, curve};
+                if (!ReadFloat(k, "x", key.m_v2Value.x, strWhere) || !ReadFloat(k, "y", key.m_v2Value.y, strWhere))
+                    return false;
+                (bScale ? tl.m_vecScale : tl.m_vecTranslate).push_back(key);
+                return true;
+            });
+            if (!bOk)
+                return false;
         }
         out.m_vecBones.push_back(std::move(tl));
     }
@@ -427,18 +445,7 @@ bool SkeletonJsonReader::ReadSlotTimelines(const JsonValue& slots, const Skeleto
                 m_setSkipped.insert("'" + strKind.substr(0, 16) + "' slot timelines");
                 continue;
             }
-            if (!timeline.value.IsArray())
-                return Fail(strWhere + " is not an array");
-            float fPrevious = 0.0f;
-            for (const JsonValue& k : timeline.value.GetArray())
-            {
-                if (!k.IsObject())
-                    return Fail(strWhere + ": a key is not an object");
-                float fTime = 0.0f;
-                if (!ReadTime(k, fTime, fPrevious, strWhere))
-                    return false;
-                fPrevious = fTime;
-                out.m_fDuration = std::max(out.m_fDuration, fTime);
+            const bool bOk = ReadKeys(timeline.value, strWhere, out, [&](const JsonValue& k, float fTime) {
                 if (bColor)
                 {
                     ColorKey key;
@@ -446,16 +453,17 @@ bool SkeletonJsonReader::ReadSlotTimelines(const JsonValue& slots, const Skeleto
                     if (!ReadColor(k, "color", key.m_c4Color, strWhere) || !ReadCurve(k, key.m_curve, strWhere))
                         return false;
                     tl.m_vecColor.push_back(key);
+                    return true;
                 }
-                else
-                {
-                    AttachmentKey key;
-                    key.m_fTime = fTime;
-                    if (!ReadString(k, "name", key.m_strName, strWhere))
-                        return false;
-                    tl.m_vecAttachment.push_back(std::move(key));
-                }
-            }
+                AttachmentKey key;
+                key.m_fTime = fTime;
+                if (!ReadString(k, "name", key.m_strName, strWhere))
+                    return false;
+                tl.m_vecAttachment.push_back(std::move(key));
+                return true;
+            });
+            if (!bOk)
+                return false;
         }
         out.m_vecSlots.push_back(std::move(tl));
     }
