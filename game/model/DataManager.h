@@ -153,6 +153,9 @@ public:
 
     // --- Line clearing (LineClearing.cpp) ----------------------------------------------------------------------
     bool CheckRemove();
+    // The lines (rows and both diagonals) whose every playable cell is filled, and (when pCells is not null) their
+    // cells in launch order, each once. Changes nothing: the arcade bot asks it what a drop would clear.
+    int FindCompleteLines(std::vector<std::pair<int, int>>* pCells) const;
     void RemoveAction(const std::vector<std::pair<int, int>>& vecCells, int nLines, std::function<void()> fnDone);
     void UpdateScore();
 

@@ -37,7 +37,7 @@ private:
 };
 } // namespace
 
-bool DataManager::CheckRemove()
+int DataManager::FindCompleteLines(std::vector<std::pair<int, int>>* pCells) const
 {
     RemovalList removal;
     int nLines = 0;
@@ -100,8 +100,17 @@ bool DataManager::CheckRemove()
         ++nLines;
     }
 
-    RemoveAction(removal.Cells(), nLines, nullptr);
-    return !removal.Cells().empty();
+    if (pCells != nullptr)
+        *pCells = removal.Cells();
+    return nLines;
+}
+
+bool DataManager::CheckRemove()
+{
+    std::vector<std::pair<int, int>> vecCells;
+    const int nLines = FindCompleteLines(&vecCells);
+    RemoveAction(vecCells, nLines, nullptr);
+    return !vecCells.empty();
 }
 
 void DataManager::RemoveAction(const std::vector<std::pair<int, int>>& vecCells, int nLines,

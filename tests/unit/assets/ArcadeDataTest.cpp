@@ -261,6 +261,23 @@ TEST_F(ArcadeData, TutorialPiecesLandExactlyOnTheMarkedCellsAndClearLines)
     }
 }
 
+TEST_F(ArcadeData, NoShapeIsListedTwice)
+{
+    // Shapes are drawn uniformly by line; a shape on two lines comes twice as often (the small ones made games
+    // endless). Two lines are the same shape when they cover the same cells wherever they are put down, on an
+    // even and on an odd row.
+    std::set<std::pair<std::vector<Cell>, std::vector<Cell>>> setSeen;
+    for (size_t s = 0; s < m_vecShapes.size(); ++s)
+    {
+        std::vector<Cell> vecEven = Place(m_vecShapes[s], 4, 4);
+        std::vector<Cell> vecOdd = Place(m_vecShapes[s], 3, 4);
+        std::sort(vecEven.begin(), vecEven.end());
+        std::sort(vecOdd.begin(), vecOdd.end());
+        EXPECT_TRUE(setSeen.insert({vecEven, vecOdd}).second) << "shape " << s << " (" << m_vecLines[s + 1]
+                                                              << ") repeats an earlier one";
+    }
+}
+
 TEST_F(ArcadeData, ShapesAreSmallHexagonalPiecesThatFitTheirTraySlot)
 {
     ASSERT_GE(m_vecShapes.size(), 10u);

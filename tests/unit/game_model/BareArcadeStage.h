@@ -8,10 +8,14 @@
 #include "engine/core/Director.h"
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
+#include "engine/render/Image.h"
+#include "engine/render/TextureCache.h"
 #include "game/app/ScreenMetrics.h"
 #include "game/model/DataManager.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 class BareArcadeStage
 {
@@ -43,6 +47,24 @@ public:
         data.InitMapBlock(m_pBoard);
         data.InitButtomBlock(m_pTray);
         Settle();
+    }
+
+    // Plain pictures of the cell size under the names the arcade board and tray load, and the shader states the
+    // greying needs: enough for the model to run with nothing drawn.
+    static void AddStandInPictures()
+    {
+        auto fnAdd = [](const std::string& strKey)
+        {
+            Image image;
+            image.InitWithRawRGBA(80, 70, std::vector<uint8_t>(80 * 70 * 4, 200));
+            TextureCache::GetInstance().AddImage(image, strKey);
+        };
+        for (const char* szName : {"block/block_bg.png", "block/block_bg_1.png", "block/block_bg_2.png",
+                                   "block/block_bg_3.png", "block/block_fixed.png"})
+            fnAdd(szName);
+        for (int i = 1; i <= 10; ++i)
+            fnAdd("block/arcade/block_" + std::to_string(i) + ".png");
+        DataManager::GetInstance().CreateShaderStates();
     }
 
     // Frames until the model and every action are idle (at most ten seconds of them).

@@ -48,13 +48,6 @@ struct State
     std::vector<int> vecTray;  // 6: path, data per slot
 };
 
-void AddPicture(const std::string& strKey)
-{
-    Image image;
-    image.InitWithRawRGBA(80, 70, std::vector<uint8_t>(80 * 70 * 4, 200));
-    TextureCache::GetInstance().AddImage(image, strKey);
-}
-
 void Emit(char cTag, const State& state)
 {
     std::string strLine(1, cTag);
@@ -177,12 +170,7 @@ int main(int argc, char** argv)
     SettingsStore::GetInstance().SetBoolForKey("key_sound", false);
     Director::GetInstance().SetFrameSize(720, 1280);
     InitView();
-    for (const char* szName : {"block/block_bg.png", "block/block_bg_1.png", "block/block_bg_2.png",
-                               "block/block_bg_3.png", "block/block_fixed.png"})
-        AddPicture(szName);
-    for (int i = 1; i <= 10; ++i)
-        AddPicture("block/arcade/block_" + std::to_string(i) + ".png");
-    DataManager::GetInstance().CreateShaderStates();
+    BareArcadeStage::AddStandInPictures();
 
     Game game;
     if (strMode == "resume")
