@@ -133,9 +133,15 @@ int RunLevelTool(const std::vector<std::string>& vecArgs)
         if (const int nExit = PackCount(mapOptions, nPacks)) return nExit;
         if (strCommand == "catalogue") return PackReport::WriteCatalogue(mapOptions["--dir"], nPacks) ? 0 : kExitFiles;
         std::vector<tagPackStats> vecStats;
+        std::vector<tagPackOrder> vecOrders;
         for (const auto& vecLevels : PackReport::ReadPacks(mapOptions["--dir"], nPacks))
+        {
             vecStats.push_back(PackReport::Measure(vecLevels));
+            vecOrders.push_back(PackReport::CheckOrder(vecLevels));
+        }
         std::fputs(PackReport::FormatTable(vecStats).c_str(), stdout);
+        std::fputs("\n", stdout);
+        std::fputs(PackReport::FormatOrder(vecOrders).c_str(), stdout);
         return 0;
     }
     if (strCommand == "--help" || strCommand == "-h")

@@ -157,3 +157,82 @@ std::string PackReport::FormatTable(const std::vector<tagPackStats>& vecStats)
     }
     return strTable;
 }
+
+tagPackOrder PackReport::CheckOrder(const std::vector<LevelMap>& vecLevels)
+{
+    tagPackOrder order;
+    std::vector<int> vecPieces;
+    for (const LevelMap& vecMap : vecLevels)
+    {
+        const tagSolveResult solve = LevelSolver::Count(vecMap);
+        order.vecNodes.push_back(solve.nNodes);
+        order.vecSolutions.push_back(solve.nSolutions);
+        order.nNotSingle += solve.nSolutions == 1 ? 0 : 1;
+        vecPieces.push_back(ToolText::CountPieces(vecMap));
+    }
+    const std::size_t nLevels = vecLevels.size();
+    std::size_t nBlockBegin = 0;
+    for (std::size_t n = 1; n <= nLevels; ++n)
+    {
+        if (n < nLevels && vecPieces[n] == vecPieces[nBlockBegin]) continue;
+        // [nBlockBegin, n) is one block; the next starts at n.
+        if (n < nLevels)
+        {
+            const std::size_t nTenBegin = n - std::min<std::size_t>(10, n - nBlockBegin);
+            std::vector<long long> vecTen(order.vecNodes.begin() + static_cast<std::ptrdiff_t>(nTenBegin),
+                                          order.vecNodes.begin() + static_cast<std::ptrdiff_t>(n));
+            std::sort(vecTen.begin(), vecTen.end());
+            tagBlockStart block;
+            block.nLevel = static_cast<int>(n) + 1;
+            block.nPieces = vecPieces[n];
+            block.nPrevMedian = vecTen[(vecTen.size() - 1) / 2];
+            std::size_t nEnd = n;
+            while (nEnd < nLevels && vecPieces[nEnd] == vecPieces[n])
+                ++nEnd;
+            block.nMinNodes = *std::min_element(order.vecNodes.begin() + static_cast<std::ptrdiff_t>(n),
+                                                order.vecNodes.begin() + static_cast<std::ptrdiff_t>(nEnd));
+            block.bOk = block.nMinNodes >= block.nPrevMedian;
+            order.vecBlocks.push_back(block);
+        }
+        nBlockBegin = n;
+    }
+    if (nLevels > 0)
+    {
+        const std::size_t nTen = nLevels - std::min<std::size_t>(10, nLevels);
+        order.nLastTenMin = *std::min_element(order.vecNodes.begin() + static_cast<std::ptrdiff_t>(nTen),
+                                              order.vecNodes.end());
+        order.nRestMax = nTen > 0 ? *std::max_element(order.vecNodes.begin(),
+                                                      order.vecNodes.begin() + static_cast<std::ptrdiff_t>(nTen))
+                                  : 0;
+        order.bLastTenHardest = order.nLastTenMin >= order.nRestMax;
+    }
+    return order;
+}
+
+std::string PackReport::FormatOrder(const std::vector<tagPackOrder>& vecOrders)
+{
+    std::string strTable = "| pack | levels with one solution | most solutions | block starts: level (pieces) easiest "
+                           ">= median of the last ten before | last ten: easiest >= hardest before | ok |\n"
+                           "|---|---|---|---|---|---|\n";
+    char szLine[256];
+    for (std::size_t p = 0; p < vecOrders.size(); ++p)
+    {
+        const tagPackOrder& order = vecOrders[p];
+        std::string strBlocks;
+        for (const tagBlockStart& block : order.vecBlocks)
+        {
+            std::snprintf(szLine, sizeof szLine, "%s%d (%d) %lld %s %lld", strBlocks.empty() ? "" : "; ",
+                          block.nLevel, block.nPieces, block.nMinNodes, block.bOk ? ">=" : "<", block.nPrevMedian);
+            strBlocks += szLine;
+        }
+        const int nMost = order.vecSolutions.empty()
+                              ? 0
+                              : *std::max_element(order.vecSolutions.begin(), order.vecSolutions.end());
+        std::snprintf(szLine, sizeof szLine, "| %zu | %zu of %zu | %d | %s | %lld %s %lld | %s |\n", p + 1,
+                      order.vecSolutions.size() - static_cast<std::size_t>(order.nNotSingle),
+                      order.vecSolutions.size(), nMost, strBlocks.c_str(), order.nLastTenMin,
+                      order.bLastTenHardest ? ">=" : "<", order.nRestMax, order.IsOk() ? "yes" : "NO");
+        strTable += szLine;
+    }
+    return strTable;
+}

@@ -22,6 +22,36 @@ struct tagPackStats
     std::vector<double> vecQuarterDifficulty;
 };
 
+// How one pack's difficulty joins up: where each block of equal piece count starts, against the median of the
+// last ten levels of the block before it, and whether its last ten levels are its hardest ten.
+struct tagBlockStart
+{
+    int nLevel = 0;             // 1-based level the block starts at
+    int nPieces = 0;
+    long long nMinNodes = 0;    // the easiest level of the block
+    long long nPrevMedian = 0;  // median search steps of the previous block's last ten levels
+    bool bOk = false;           // nMinNodes >= nPrevMedian
+};
+
+struct tagPackOrder
+{
+    std::vector<long long> vecNodes; // search steps, level by level
+    std::vector<int> vecSolutions;   // arrangements, level by level
+    int nNotSingle = 0;              // levels with other than exactly one arrangement
+    std::vector<tagBlockStart> vecBlocks; // every block but the first
+    long long nLastTenMin = 0;  // the easiest of the last ten levels
+    long long nRestMax = 0;     // the hardest level before them
+    bool bLastTenHardest = false;
+
+    bool IsOk() const
+    {
+        bool bOk = nNotSingle == 0 && bLastTenHardest;
+        for (const tagBlockStart& block : vecBlocks)
+            bOk = bOk && block.bOk;
+        return bOk;
+    }
+};
+
 class PackReport
 {
 public:
@@ -35,4 +65,9 @@ public:
     static tagPackStats Measure(const std::vector<LevelMap>& vecLevels);
     // One table row per pack.
     static std::string FormatTable(const std::vector<tagPackStats>& vecStats);
+
+    // The order check of one pack (median of an even count: the lower middle, as everywhere in this report).
+    static tagPackOrder CheckOrder(const std::vector<LevelMap>& vecLevels);
+    // Per pack: its solutions, every block start against the block before it and the last-ten check.
+    static std::string FormatOrder(const std::vector<tagPackOrder>& vecOrders);
 };
