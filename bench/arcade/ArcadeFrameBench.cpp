@@ -18,7 +18,7 @@
 #include "engine/store/FileUtils.h"
 #include "engine/store/Random.h"
 #include "engine/store/SettingsStore.h"
-#include "game/app/GameAutomation.h"
+#include "hosts/common/GameAutomation.h"
 #include "game/app/ScreenMetrics.h"
 #include "game/model/DataManager.h"
 #include "game/platform/ImageDecode.h"

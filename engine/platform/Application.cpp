@@ -2,6 +2,12 @@
 
 #include "engine/core/Log.h"
 
+eResolutionPolicy PolicyShowingWholeDesign(Size szDesign, Size szFrame)
+{
+    const bool bTaller = szDesign.width / szFrame.width > szDesign.height / szFrame.height;
+    return bTaller ? eResolutionPolicyFixedWidth : eResolutionPolicyFixedHeight;
+}
+
 namespace
 {
 Application* g_pCurrentApplication = nullptr;
@@ -27,6 +33,15 @@ Application* Application::GetInstance()
 void Application::InitGLContextAttrs()
 {
     SetGLContextAttrs(GLContextAttrs{});
+}
+
+void Application::ApplicationScreenSizeChanged()
+{
+    Director& director = Director::GetInstance();
+    const Size szDesign = director.GetDesignResolutionSize();
+    if (szDesign.width <= 0.0f || szDesign.height <= 0.0f) return;
+    director.SetDesignResolutionSize(szDesign.width, szDesign.height,
+                                     PolicyShowingWholeDesign(szDesign, director.GetFrameSize()));
 }
 
 void Application::SetGLContextAttrs(const GLContextAttrs& attrs)

@@ -5,6 +5,9 @@
 // There is one current application per process. Constructing one makes it current; destroying the current one
 // leaves none. The host owns the object; everything else reaches it through GetInstance().
 
+#include "engine/core/Director.h"
+#include "engine/core/Math.h"
+
 #include <string>
 
 // Bits per channel of the drawing context the application wants.
@@ -17,6 +20,10 @@ struct GLContextAttrs
     int depth = 24;
     int stencil = 8;
 };
+
+// The policy that keeps the whole design rectangle visible on the frame: a frame relatively taller than the design
+// keeps the design width (the visible height grows), any other keeps the design height (the visible width grows).
+eResolutionPolicy PolicyShowingWholeDesign(Size szDesign, Size szFrame);
 
 class Application
 {
@@ -37,6 +44,10 @@ public:
     virtual bool ApplicationDidFinishLaunching() = 0;
     virtual void ApplicationDidEnterBackground() {}
     virtual void ApplicationWillEnterForeground() {}
+    // The frame (the director's frame size) changed after the launch. The base version keeps the design
+    // resolution and picks the policy that keeps the whole design rectangle visible; an application with screen
+    // metrics of its own recomputes them here, so that the scenes it builds from now on fill the new size.
+    virtual void ApplicationScreenSizeChanged();
 
     static void SetGLContextAttrs(const GLContextAttrs& attrs);
     static GLContextAttrs GetGLContextAttrs();

@@ -2,10 +2,9 @@
 
 #include <SDL2/SDL.h>
 
-void SdlEventPump::SetWindowGeometry(Size szWindowPoints, Size szFramePixels)
+void SdlEventPump::SetWindowPoints(Size szWindowPoints)
 {
     if (szWindowPoints.width > 0.0f && szWindowPoints.height > 0.0f) m_szWindowPoints = szWindowPoints;
-    if (szFramePixels.width > 0.0f && szFramePixels.height > 0.0f) m_szFramePixels = szFramePixels;
 }
 
 void SdlEventPump::Poll(std::vector<HostEvent>& vecOut)
@@ -45,14 +44,14 @@ int SdlEventPump::FindFinger(bool bMouse, int64_t nTouchId, int64_t nFingerId) c
     return -1;
 }
 
-void SdlEventPump::Touch(std::vector<HostEvent>& vecOut, int nFinger, eHostTouchPhase ePhase, Vec2 v2Pixel)
+void SdlEventPump::Touch(std::vector<HostEvent>& vecOut, int nFinger, eHostTouchPhase ePhase, Vec2 v2Point)
 {
     HostEvent event;
     event.eKind = eHostEvent::eHostEventTouch;
     event.nFinger = nFinger;
     event.ePhase = ePhase;
-    event.v2Pixel = v2Pixel;
-    m_arrLastPixel[static_cast<size_t>(nFinger)] = v2Pixel;
+    event.v2Point = v2Point;
+    m_arrLastPoint[static_cast<size_t>(nFinger)] = v2Point;
     if (ePhase == eHostTouchPhase::eHostTouchPhaseEnded || ePhase == eHostTouchPhase::eHostTouchPhaseCancelled)
         m_arrPointers[static_cast<size_t>(nFinger)] = Pointer{};
     vecOut.push_back(event);
@@ -65,7 +64,7 @@ void SdlEventPump::EnterBackground(std::vector<HostEvent>& vecOut)
     // A finger held while the app leaves never comes up; cancel it so no listener waits for it.
     for (int i = 0; i < kFingerCount; ++i)
         if (m_arrPointers[static_cast<size_t>(i)].bDown)
-            Touch(vecOut, i, eHostTouchPhase::eHostTouchPhaseCancelled, m_arrLastPixel[static_cast<size_t>(i)]);
+            Touch(vecOut, i, eHostTouchPhase::eHostTouchPhaseCancelled, m_arrLastPoint[static_cast<size_t>(i)]);
     HostEvent event;
     event.eKind = eHostEvent::eHostEventBackground;
     vecOut.push_back(event);
@@ -80,11 +79,13 @@ void SdlEventPump::EnterForeground(std::vector<HostEvent>& vecOut)
     vecOut.push_back(event);
 }
 
-Vec2 SdlEventPump::MouseToPixel(int nX, int nY) const
+namespace
 {
-    return {static_cast<float>(nX) * m_szFramePixels.width / m_szWindowPoints.width,
-            static_cast<float>(nY) * m_szFramePixels.height / m_szWindowPoints.height};
+Vec2 MousePoint(int nX, int nY)
+{
+    return {static_cast<float>(nX), static_cast<float>(nY)};
 }
+} // namespace
 
 void SdlEventPump::Translate(const SDL_Event& event, std::vector<HostEvent>& vecOut)
 {
@@ -96,7 +97,7 @@ void SdlEventPump::Translate(const SDL_Event& event, std::vector<HostEvent>& vec
         if (FindFinger(true, 0, 0) >= 0) return;
         const int nFinger = AcquireFinger(true, 0, 0);
         if (nFinger >= 0)
-            Touch(vecOut, nFinger, eHostTouchPhase::eHostTouchPhaseBegan, MouseToPixel(event.button.x, event.button.y));
+            Touch(vecOut, nFinger, eHostTouchPhase::eHostTouchPhaseBegan, MousePoint(event.button.x, event.button.y));
         return;
     }
     case SDL_MOUSEMOTION:
@@ -104,7 +105,7 @@ void SdlEventPump::Translate(const SDL_Event& event, std::vector<HostEvent>& vec
         if (event.motion.which == SDL_TOUCH_MOUSEID) return;
         const int nFinger = FindFinger(true, 0, 0);
         if (nFinger >= 0)
-            Touch(vecOut, nFinger, eHostTouchPhase::eHostTouchPhaseMoved, MouseToPixel(event.motion.x, event.motion.y));
+            Touch(vecOut, nFinger, eHostTouchPhase::eHostTouchPhaseMoved, MousePoint(event.motion.x, event.motion.y));
         return;
     }
     case SDL_MOUSEBUTTONUP:
@@ -112,7 +113,7 @@ void SdlEventPump::Translate(const SDL_Event& event, std::vector<HostEvent>& vec
         if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) return;
         const int nFinger = FindFinger(true, 0, 0);
         if (nFinger >= 0)
-            Touch(vecOut, nFinger, eHostTouchPhase::eHostTouchPhaseEnded, MouseToPixel(event.button.x, event.button.y));
+            Touch(vecOut, nFinger, eHostTouchPhase::eHostTouchPhaseEnded, MousePoint(event.button.x, event.button.y));
         return;
     }
     case SDL_FINGERDOWN:
@@ -121,12 +122,12 @@ void SdlEventPump::Translate(const SDL_Event& event, std::vector<HostEvent>& vec
     {
         const SDL_TouchFingerEvent& finger = event.tfinger;
         if (finger.touchId == SDL_MOUSE_TOUCHID) return;
-        const Vec2 v2Pixel{finger.x * m_szFramePixels.width, finger.y * m_szFramePixels.height};
+        const Vec2 v2Point{finger.x * m_szWindowPoints.width, finger.y * m_szWindowPoints.height};
         if (event.type == SDL_FINGERDOWN)
         {
             if (m_bBackground || FindFinger(false, finger.touchId, finger.fingerId) >= 0) return;
             const int nFinger = AcquireFinger(false, finger.touchId, finger.fingerId);
-            if (nFinger >= 0) Touch(vecOut, nFinger, eHostTouchPhase::eHostTouchPhaseBegan, v2Pixel);
+            if (nFinger >= 0) Touch(vecOut, nFinger, eHostTouchPhase::eHostTouchPhaseBegan, v2Point);
             return;
         }
         const int nFinger = FindFinger(false, finger.touchId, finger.fingerId);
@@ -134,7 +135,7 @@ void SdlEventPump::Translate(const SDL_Event& event, std::vector<HostEvent>& vec
         Touch(vecOut, nFinger,
               event.type == SDL_FINGERUP ? eHostTouchPhase::eHostTouchPhaseEnded
                                          : eHostTouchPhase::eHostTouchPhaseMoved,
-              v2Pixel);
+              v2Point);
         return;
     }
     case SDL_KEYUP:

@@ -4,7 +4,8 @@
 //
 // Fingers: the mouse (left button) and touch screens share two finger identifiers. A new pointer takes the lowest
 // free one, so a lone mouse or a lone touch is always finger 0 and a second touch is finger 1; a third pointer
-// held at the same time is ignored until one is lifted. Positions are frame pixels with the origin top-left.
+// held at the same time is ignored until one is lifted. Positions are window points with the origin top-left (the
+// embedding seam scales them to drawable pixels by the pixel ratio).
 // Keys: Escape, Backspace and the Android back key, on release, are the back key.
 // Lifecycle: minimising the window (or the system sending the app away) is the background; restoring it is the
 // foreground. Each is reported once per change; going to the background cancels the fingers still down.
@@ -40,7 +41,7 @@ struct HostEvent
     eHostEvent eKind = eHostEvent::eHostEventTouch;
     int nFinger = 0;                                                // eHostEventTouch
     eHostTouchPhase ePhase = eHostTouchPhase::eHostTouchPhaseBegan; // eHostEventTouch
-    Vec2 v2Pixel;                                                   // eHostEventTouch: frame pixels, origin top-left
+    Vec2 v2Point;                                                   // eHostEventTouch: window points, origin top-left
 };
 
 class SdlEventPump
@@ -48,8 +49,8 @@ class SdlEventPump
 public:
     static constexpr int kFingerCount = 2;
 
-    // Mouse positions come in window points; frame pixels may be more (high-density displays).
-    void SetWindowGeometry(Size szWindowPoints, Size szFramePixels);
+    // Touch positions come normalised to the window; mouse positions already in its points.
+    void SetWindowPoints(Size szWindowPoints);
 
     // Drains SDL's queue into vecOut.
     void Poll(std::vector<HostEvent>& vecOut);
@@ -70,14 +71,12 @@ private:
 
     int AcquireFinger(bool bMouse, int64_t nTouchId, int64_t nFingerId);
     int FindFinger(bool bMouse, int64_t nTouchId, int64_t nFingerId) const;
-    void Touch(std::vector<HostEvent>& vecOut, int nFinger, eHostTouchPhase ePhase, Vec2 v2Pixel);
+    void Touch(std::vector<HostEvent>& vecOut, int nFinger, eHostTouchPhase ePhase, Vec2 v2Point);
     void EnterBackground(std::vector<HostEvent>& vecOut);
     void EnterForeground(std::vector<HostEvent>& vecOut);
-    Vec2 MouseToPixel(int nX, int nY) const;
 
     std::array<Pointer, kFingerCount> m_arrPointers;
-    std::array<Vec2, kFingerCount> m_arrLastPixel;
+    std::array<Vec2, kFingerCount> m_arrLastPoint;
     Size m_szWindowPoints{540.0f, 960.0f};
-    Size m_szFramePixels{540.0f, 960.0f};
     bool m_bBackground = false;
 };

@@ -5,17 +5,13 @@
 #include "engine/core/Log.h"
 #include "engine/render/TextureCache.h"
 #include "engine/store/FileUtils.h"
-#include "game/app/GameAutomation.h"
 #include "game/app/LaunchTimes.h"
 #include "game/app/ScreenMetrics.h"
-#include "game/app/ShellAutomation.h"
 #include "game/audio/AudioManager.h"
 #include "game/model/DataManager.h"
 #include "game/platform/MarlAdSDK.h"
 #include "game/scenes/GamePlaySingle.h"
 #include "game/scenes/Loading.h"
-#include "game/scenes/PuzzleSceneAutomation.h"
-#include "hosts/desktop/GameEntry.h"
 
 #include <chrono>
 
@@ -110,10 +106,6 @@ bool AppDelegate::ApplicationDidFinishLaunching()
              data.m_fnCreateArcadeScene = []() -> std::unique_ptr<Scene> { return GamePlaySingle::Create(); };
          });
     Step("launch count", [] { DataManager::GetInstance().UpdateStartCt(); });
-    // The script of a headless run is read right after the launch; its commands must exist by then.
-    RegisterGameAutomation();
-    RegisterShellAutomation();
-    RegisterPuzzleSceneAutomation();
     Step("loading scene",
          [&director]
          {
@@ -132,6 +124,11 @@ void AppDelegate::ApplicationDidEnterBackground()
 {
     Director::GetInstance().StopAnimation();
     AudioPlayer::GetInstance().PauseAll();
+}
+
+void AppDelegate::ApplicationScreenSizeChanged()
+{
+    InitView();
 }
 
 void AppDelegate::ApplicationWillEnterForeground()

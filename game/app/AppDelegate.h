@@ -12,8 +12,7 @@
 //   7. the level catalogue (the data model's first use);
 //   8. the launch counter;
 //   9. the loading scene as the first scene.
-// The desktop host's automation (dump fields, script commands) is registered before step 9, and the data model
-// learns how to build an arcade scene.
+// Along step 7 the data model learns how to build an arcade scene.
 
 #include "engine/platform/Application.h"
 
@@ -39,6 +38,9 @@ public:
     void ApplicationDidEnterBackground() override;
     // Restarts the frame loop, then resumes what was paused.
     void ApplicationWillEnterForeground() override;
+    // The screen changed size (a resized window, a turned device): InitView again, so that every scene built
+    // from now on is laid out for the new g_szScreen. The running scene keeps its layout.
+    void ApplicationScreenSizeChanged() override;
 
     // The names of the launch steps as they ran (tests and the dump read it).
     const std::vector<std::string>& GetLaunchSteps() const { return m_vecLaunchSteps; }
@@ -54,6 +56,9 @@ private:
     std::vector<std::string> m_vecLaunchSteps;
     std::vector<double> m_vecLaunchStepMs;
 };
+
+// A new game application, for hosts that make their own (the desktop host, tests).
+std::unique_ptr<Application> CreateGameApplication();
 
 #include <jni.h>
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/Director.h"
 #include "engine/core/Log.h"
+#include "engine/platform/Application.h"
 
 const Size g_szDesign{720.0f, 1280.0f};
 Size g_szScreen{0.0f, 0.0f};
@@ -16,8 +17,6 @@ void InitView()
         szFrame = g_szDesign;
         director.SetFrameSize(szFrame.width, szFrame.height);
     }
-    const bool bTaller = g_szDesign.width / szFrame.width > g_szDesign.height / szFrame.height;
-    director.SetDesignResolutionSize(g_szDesign.width, g_szDesign.height,
-                                     bTaller ? eResolutionPolicyFixedWidth : eResolutionPolicyFixedHeight);
+    director.SetDesignResolutionSize(g_szDesign.width, g_szDesign.height, PolicyShowingWholeDesign(g_szDesign, szFrame));
     g_szScreen = director.GetVisibleSize();
 }

@@ -11,7 +11,6 @@
 #include "game/audio/AudioManager.h"
 #include "game/model/DataManager.h"
 #include "game/platform/MarlAdSDK.h"
-#include "game/scenes/PuzzleSceneAutomation.h"
 #include "game/ui/LayoutNodes.h"
 #include "game/ui/TutorialDlg.h"
 #include "game/ui/UIManager.h"
@@ -90,7 +89,6 @@ GamePlay::~GamePlay()
 bool GamePlay::Init()
 {
     if (!KeyboardBase::Init()) return false;
-    RegisterPuzzleSceneAutomation();
 
     DataManager& data = DataManager::GetInstance();
     // This scene only ever plays the puzzle mode, whoever opened it: the tutorial keys and the level files

@@ -14,7 +14,6 @@
 #include "game/audio/AudioManager.h"
 #include "game/model/DataManager.h"
 #include "game/scenes/GamePlay.h"
-#include "game/scenes/PuzzleSceneAutomation.h"
 #include "game/scenes/SelectPack.h"
 #include "game/ui/LayoutNodes.h"
 
@@ -73,7 +72,6 @@ std::unique_ptr<SelectLevel> SelectLevel::Create()
 bool SelectLevel::Init()
 {
     if (!KeyboardBase::Init()) return false;
-    RegisterPuzzleSceneAutomation();
 
     m_pRootNode = AddChild(LoadOrEmpty(kLayout));
     LayoutLoader::ApplyLayout(m_pRootNode, g_szScreen);

@@ -11,7 +11,6 @@
 #include "game/audio/AudioManager.h"
 #include "game/model/DataManager.h"
 #include "game/scenes/HelloWorld.h"
-#include "game/scenes/PuzzleSceneAutomation.h"
 #include "game/scenes/SelectLevel.h"
 #include "game/ui/LayoutNodes.h"
 
@@ -45,7 +44,6 @@ std::unique_ptr<SelectPack> SelectPack::Create()
 bool SelectPack::Init()
 {
     if (!KeyboardBase::Init()) return false;
-    RegisterPuzzleSceneAutomation();
 
     std::unique_ptr<Node> pLayout = LayoutLoader::Load(kLayout);
     if (!pLayout) pLayout = Node::Create(); // the loader has named the file; the back key still leads out

@@ -1,6 +1,8 @@
 #pragma once
 // The desktop host's command line. Parsing is pure (no SDL, no files) so the rules can be tested on their own.
 
+#include "hosts/common/TextParse.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -36,9 +38,3 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& vecArgs);
 
 std::string GetUsageText();
 std::string GetVersionText();
-
-// Shared helpers for the command line and the script language. Each accepts the whole text or nothing.
-bool ParseInt(const std::string& str, long long nMin, long long nMax, long long& nOut);
-bool ParseFloat(const std::string& str, float& fOut); // finite numbers only
-// YYYY-MM-DD naming a real calendar day (years 1900..9999).
-bool ParseDate(const std::string& str, int& nYear, int& nMonth, int& nDay);

@@ -3,18 +3,14 @@
 #include "engine/core/Director.h"
 #include "engine/core/Event.h"
 #include "engine/core/Log.h"
-#include "engine/core/Scene.h"
-#include "engine/platform/AutomationHooks.h"
 #include "engine/platform/LaunchOptions.h"
-#include "engine/render/PngWriter.h"
-#include "engine/render/TextureCache.h"
 #include "engine/store/FileUtils.h"
 #include "engine/store/LocalClock.h"
 #include "engine/store/Random.h"
 #include "engine/store/SettingsStore.h"
+#include "hosts/common/AutomationHooks.h"
+#include "hosts/common/Script.h"
 #include "hosts/desktop/DisplayCheck.h"
-#include "hosts/desktop/SceneTree.h"
-#include "hosts/desktop/Script.h"
 
 #include <SDL2/SDL.h>
 
@@ -56,20 +52,6 @@ double ThreadCpuMs()
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1.0e6;
-}
-
-eTouchPhase ToTouchPhase(eAutomationTouch ePhase)
-{
-    switch (ePhase)
-    {
-    case eAutomationTouch::eAutomationTouchDown:
-        return eTouchPhaseBegan;
-    case eAutomationTouch::eAutomationTouchMove:
-        return eTouchPhaseMoved;
-    case eAutomationTouch::eAutomationTouchUp:
-        return eTouchPhaseEnded;
-    }
-    return eTouchPhaseCancelled;
 }
 
 eTouchPhase ToTouchPhase(eHostTouchPhase ePhase)
@@ -158,20 +140,21 @@ bool DesktopHost::Configure()
 
 bool DesktopHost::Launch(const ApplicationFactory& fnCreateApplication)
 {
-    m_pApplication = fnCreateApplication ? fnCreateApplication() : nullptr;
-    if (!m_pApplication)
+    std::unique_ptr<Application> pApplication = fnCreateApplication ? fnCreateApplication() : nullptr;
+    if (!pApplication)
     {
         LOG_ERROR(kTag, "no application to run");
         return false;
     }
-    m_pApplication->InitGLContextAttrs();
+    m_pEmbedding = std::make_unique<Embedding>(std::move(pApplication));
+    SetEmbedding(m_pEmbedding.get());
 
     GLViewConfig config;
     config.nWidth = m_options.nWindowWidth;
     config.nHeight = m_options.nWindowHeight;
     config.bResizable = true;
     config.bVsync = !m_options.bHeadless;
-    config.attrs = Application::GetGLContextAttrs();
+    config.attrs = m_pEmbedding->GetContextAttrs();
     // The GL driver starts on a helper thread while the game launches: the launch builds the loading scene and
     // sets the picture loader going without touching GL (the texture cache keeps pixels until the renderer
     // starts), so the driver's start-up no longer delays the loading.
@@ -183,31 +166,25 @@ bool DesktopHost::Launch(const ApplicationFactory& fnCreateApplication)
         return false;
     }
 
-    Director& director = Director::GetInstance();
-    // The frame the window is asked for; a different one given by the window system arrives as a resize below.
-    director.SetFrameSize(static_cast<float>(config.nWidth), static_cast<float>(config.nHeight));
-    director.SetAnimationInterval(kFixedStep);
-
-    const bool bLaunched = m_pApplication->ApplicationDidFinishLaunching();
+    // The size the window is asked for, in pixels at a ratio of 1 until the window says otherwise below.
+    const bool bLaunched = m_pEmbedding->SurfaceChanged(config.nWidth, config.nHeight, 1.0f);
     m_pView = SdlGLView::Adopt(opening);
     if (!m_pView) return false;
-    if (!m_renderer.Init())
-    {
-        LOG_ERROR(kTag, "the renderer could not start");
-        return false;
-    }
-    const Size szFrame = m_pView->GetFramePixels();
-    m_pump.SetWindowGeometry(m_pView->GetWindowPoints(), szFrame);
-    if (szFrame.width != director.GetFrameSize().width || szFrame.height != director.GetFrameSize().height)
-        HandleResize();
-    if (!bLaunched)
-    {
-        LOG_ERROR(kTag, "the application did not finish launching");
-        return false;
-    }
-    m_bLaunched = true;
+    if (!m_pEmbedding->SurfaceCreated()) return false;
+    ReportSurfaceSize();
+    if (!bLaunched) return false;
     m_nNextFrameDue = SDL_GetPerformanceCounter();
     return true;
+}
+
+void DesktopHost::ReportSurfaceSize()
+{
+    const Size szPixels = m_pView->GetFramePixels();
+    const Size szPoints = m_pView->GetWindowPoints();
+    if (szPixels.width <= 0.0f || szPixels.height <= 0.0f || szPoints.width <= 0.0f) return;
+    m_pump.SetWindowPoints(szPoints);
+    m_pEmbedding->SurfaceChanged(static_cast<int>(szPixels.width), static_cast<int>(szPixels.height),
+                                 szPixels.width / szPoints.width);
 }
 
 bool DesktopHost::CheckDisplay() const
@@ -233,19 +210,14 @@ bool DesktopHost::CheckDisplay() const
 
 void DesktopHost::Shutdown()
 {
-    if (!m_pView && !m_pApplication) return;
-    // Scenes go first (their sprites hold textures), then the application, then GL while the context lives.
-    Director::GetInstance().Reset();
+    if (!m_pView && !m_pEmbedding) return;
+    // The seam ends the game with the context current; the hooks go with the game that registered them.
+    if (m_pView) m_pView->MakeCurrent();
+    SetEmbedding(nullptr);
+    if (m_pEmbedding) m_pEmbedding->Destroy();
+    m_pEmbedding.reset();
     AutomationHooks::GetInstance().Clear();
-    m_pApplication.reset();
-    if (m_pView)
-    {
-        m_pView->MakeCurrent();
-        m_renderer.Shutdown();
-        TextureCache::GetInstance().RemoveAllTextures();
-        m_pView.reset();
-    }
-    m_bLaunched = false;
+    m_pView.reset();
 }
 
 int DesktopHost::Run(const ApplicationFactory& fnCreateApplication)
@@ -289,31 +261,6 @@ int DesktopHost::Run(const ApplicationFactory& fnCreateApplication)
     return RunInteractive();
 }
 
-void DesktopHost::WaitForLoader()
-{
-    TextureCache& cache = TextureCache::GetInstance();
-    if (cache.GetPendingAsyncCount() > 0) cache.FinishAsync();
-}
-
-void DesktopHost::StepFrame(float fDelta, bool bDraw, bool bWaitForLoader)
-{
-    if (bWaitForLoader) WaitForLoader();
-    Director& director = Director::GetInstance();
-    if (director.IsAnimationRunning()) director.Tick(fDelta);
-    if (bDraw)
-    {
-        DrawFrame();
-        m_pView->SwapBuffers();
-    }
-}
-
-void DesktopHost::DrawFrame()
-{
-    Director& director = Director::GetInstance();
-    director.Render(m_queue);
-    m_renderer.Draw(m_queue, director.GetVisibleSize(), director.GetFrameSize());
-}
-
 void DesktopHost::PumpEvents()
 {
     m_vecEvents.clear();
@@ -325,46 +272,26 @@ void DesktopHost::PumpEvents()
 
 void DesktopHost::HandleEvent(const HostEvent& event)
 {
-    Director& director = Director::GetInstance();
     switch (event.eKind)
     {
     case eHostEvent::eHostEventTouch:
-        director.DispatchTouch(event.nFinger, ToTouchPhase(event.ePhase),
-                               director.ConvertFramePixelToWorld(event.v2Pixel));
+        m_pEmbedding->Touch(event.nFinger, ToTouchPhase(event.ePhase), event.v2Point.x, event.v2Point.y);
         break;
     case eHostEvent::eHostEventKeyBack:
-        director.DispatchKeyReleased(kKeyBack);
+        m_pEmbedding->KeyBack();
         break;
     case eHostEvent::eHostEventBackground:
-        m_pApplication->ApplicationDidEnterBackground();
+        m_pEmbedding->Background();
         break;
     case eHostEvent::eHostEventForeground:
-        m_pApplication->ApplicationWillEnterForeground();
+        m_pEmbedding->Foreground();
         break;
     case eHostEvent::eHostEventResize:
-        HandleResize();
+        ReportSurfaceSize();
         break;
     case eHostEvent::eHostEventQuit:
         m_bCloseRequested = true;
         break;
-    }
-}
-
-void DesktopHost::HandleResize()
-{
-    Director& director = Director::GetInstance();
-    const Size szFrame = m_pView->GetFramePixels();
-    if (szFrame.width <= 0.0f || szFrame.height <= 0.0f) return;
-    m_pump.SetWindowGeometry(m_pView->GetWindowPoints(), szFrame);
-    director.SetFrameSize(szFrame.width, szFrame.height);
-    // Keep the whole design rectangle visible: the same rule the application applied at launch. Scenes keep
-    // the layout they were built with; the next scene uses the new visible size.
-    const Size szDesign = director.GetDesignResolutionSize();
-    if (szDesign.width > 0.0f && szDesign.height > 0.0f)
-    {
-        const bool bTaller = szDesign.width / szFrame.width > szDesign.height / szFrame.height;
-        director.SetDesignResolutionSize(szDesign.width, szDesign.height,
-                                         bTaller ? eResolutionPolicyFixedWidth : eResolutionPolicyFixedHeight);
     }
 }
 
@@ -390,7 +317,8 @@ int DesktopHost::RunInteractive()
     const double fFrequency = static_cast<double>(SDL_GetPerformanceFrequency());
     uint64_t nLast = SDL_GetPerformanceCounter();
     m_nNextFrameDue = nLast;
-    const int nExitRequestsBefore = m_pApplication->GetExitRequestCount();
+    const Application& application = *m_pEmbedding->GetApplication();
+    const int nExitRequestsBefore = application.GetExitRequestCount();
     while (!m_bCloseRequested)
     {
         PumpEvents();
@@ -399,9 +327,9 @@ int DesktopHost::RunInteractive()
         const float fDelta =
             std::min(kMaxWindowedStep, static_cast<float>(static_cast<double>(nNow - nLast) / fFrequency));
         nLast = nNow;
-        StepFrame(fDelta, true, false);
+        if (m_pEmbedding->Frame(fDelta)) m_pView->SwapBuffers();
         // Requests made while a script drove the window were only recorded; new ones close it.
-        if (m_pApplication->GetExitRequestCount() > nExitRequestsBefore) break;
+        if (application.GetExitRequestCount() > nExitRequestsBefore) break;
         PaceFrame();
     }
     return kExitDone;
@@ -409,18 +337,17 @@ int DesktopHost::RunInteractive()
 
 void DesktopHost::RunBench(int nFrames)
 {
-    Director& director = Director::GetInstance();
     FrameStats stats;
     for (int i = 0; i < nFrames && !m_bCloseRequested; ++i)
     {
         PumpEvents();
-        WaitForLoader();
+        m_pEmbedding->FinishLoading();
         const double fStart = ThreadCpuMs();
-        if (director.IsAnimationRunning()) director.Tick(kFixedStep);
+        m_pEmbedding->Advance(kFixedStep);
         const double fTicked = ThreadCpuMs();
-        DrawFrame();
+        m_pEmbedding->Draw();
         const double fDrawn = ThreadCpuMs();
-        stats.AddFrame(fTicked - fStart, fDrawn - fTicked, m_renderer.GetDrawCalls());
+        stats.AddFrame(fTicked - fStart, fDrawn - fTicked, m_pEmbedding->GetRenderer().GetDrawCalls());
         m_pView->SwapBuffers();
     }
     std::fputs(stats.Format().c_str(), stdout);
@@ -429,101 +356,14 @@ void DesktopHost::RunBench(int nFrames)
 
 // --- ScriptTarget ----------------------------------------------------------------------------------------------
 
-void DesktopHost::Touch(int nId, eAutomationTouch ePhase, Vec2 v2World)
+void DesktopHost::BeginScriptedFrame()
 {
-    Director::GetInstance().DispatchTouch(nId, ToTouchPhase(ePhase), v2World);
+    PumpEvents();
 }
 
-void DesktopHost::RunFrames(int nFrames)
+void DesktopHost::EndScriptedFrame(bool bDrew)
 {
-    for (int i = 0; i < nFrames && !m_bCloseRequested; ++i)
-    {
-        PumpEvents();
-        StepFrame(kFixedStep, !m_options.bHeadless, true);
-        if (!m_options.bHeadless) PaceFrame();
-    }
-}
-
-void DesktopHost::KeyBack()
-{
-    Director::GetInstance().DispatchKeyReleased(kKeyBack);
-}
-
-void DesktopHost::EnterBackground()
-{
-    m_pApplication->ApplicationDidEnterBackground();
-}
-
-void DesktopHost::EnterForeground()
-{
-    m_pApplication->ApplicationWillEnterForeground();
-}
-
-void DesktopHost::SetToday(int nYear, int nMonth, int nDay)
-{
-    LocalClock::SetToday(LocalDate{nYear, nMonth, nDay});
-}
-
-bool DesktopHost::LocateNode(const std::string& strPath, Vec2& v2Centre, std::string& strWhy)
-{
-    Node* pNode = SceneTree::FindByPath(Director::GetInstance().GetRunningScene(), strPath, strWhy);
-    if (!pNode) return false;
-    if (!SceneTree::IsShown(*pNode))
-    {
-        strWhy = "node '" + strPath + "' is not visible";
-        return false;
-    }
-    v2Centre = SceneTree::GetWorldCentre(*pNode);
-    return true;
-}
-
-bool DesktopHost::WriteScreenshot(const std::string& strFile, std::string& strWhy)
-{
-    WaitForLoader(); // the picture shows what the next frame would start from
-    DrawFrame();
-    const Size szFrame = Director::GetInstance().GetFrameSize();
-    const int nWidth = static_cast<int>(szFrame.width);
-    const int nHeight = static_cast<int>(szFrame.height);
-    std::vector<uint8_t> vecPixels;
-    if (!m_renderer.ReadPixels(nWidth, nHeight, vecPixels))
-    {
-        strWhy = "the frame could not be read back";
-        return false;
-    }
-    // The screen shows the frame opaque; the framebuffer's alpha is only what blending left behind.
-    for (size_t i = 3; i < vecPixels.size(); i += 4)
-        vecPixels[i] = 255;
-    const std::string strPath = AbsolutePath(strFile);
-    const std::filesystem::path parent = std::filesystem::path(strPath).parent_path();
-    if (!parent.empty()) FileUtils::GetInstance().CreateDirectories(parent.string());
-    if (!PngWriter::WriteFile(strPath, vecPixels.data(), nWidth, nHeight))
-    {
-        strWhy = "the screenshot could not be written to '" + strFile + "'";
-        return false;
-    }
-    return true;
-}
-
-void DesktopHost::BuildDump(rapidjson::Document& doc)
-{
-    auto& alloc = doc.GetAllocator();
-    if (!doc.IsObject()) doc.SetObject();
-    Director& director = Director::GetInstance();
-    const Scene* pScene = director.GetRunningScene();
-    if (pScene)
-        doc.AddMember("scene", rapidjson::Value(SceneTree::GetClassName(*pScene).c_str(), alloc), alloc);
-    else
-        doc.AddMember("scene", rapidjson::Value(rapidjson::kNullType), alloc);
-    doc.AddMember("frames", static_cast<uint64_t>(director.GetTotalFrames()), alloc);
-    doc.AddMember("time", std::round(director.GetTotalTime() * 1000.0) / 1000.0, alloc);
-    rapidjson::Value visible(rapidjson::kObjectType);
-    visible.AddMember("width", SceneTree::RoundForDump(director.GetVisibleSize().width), alloc);
-    visible.AddMember("height", SceneTree::RoundForDump(director.GetVisibleSize().height), alloc);
-    doc.AddMember("visibleSize", visible, alloc);
-    doc.AddMember("background", !director.IsAnimationRunning(), alloc);
-    doc.AddMember("exitRequests", m_pApplication ? m_pApplication->GetExitRequestCount() : 0, alloc);
-    rapidjson::Value tree;
-    if (pScene) SceneTree::WriteNodeTree(*pScene, tree, alloc);
-    doc.AddMember("tree", tree, alloc);
-    AutomationHooks::GetInstance().WriteDump(doc, alloc);
+    if (m_options.bHeadless) return;
+    if (bDrew) m_pView->SwapBuffers();
+    PaceFrame();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The desktop host: a window (or the offscreen driver) with a GLES2 context, the frame loop, input, lifecycle
-// notifications, the script runner's target and the frame benchmark.
+// notifications, the script runner's target and the frame benchmark. It drives the game through the embedding
+// seam only (engine/platform/Embedding.h), exactly as the web host and the phone's app shell do.
 //
 // Time: script commands move time in fixed 1/60 s frames, and such a frame does not begin while the texture
 // loader still holds earlier requests, so a script gives the same result on any machine (headless runs move
@@ -9,20 +10,19 @@
 // interval, and do not wait for the loader.
 
 #include "engine/platform/Application.h"
+#include "engine/platform/Embedding.h"
 #include "engine/platform/SdlEventPump.h"
 #include "engine/platform/SdlGLView.h"
-#include "engine/render/RenderQueue.h"
-#include "engine/render/Renderer.h"
+#include "hosts/common/SeamScriptTarget.h"
 #include "hosts/desktop/CommandLine.h"
 #include "hosts/desktop/FrameStats.h"
-#include "hosts/desktop/ScriptRunner.h"
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-class DesktopHost : public ScriptTarget
+class DesktopHost : public SeamScriptTarget
 {
 public:
     using ApplicationFactory = std::function<std::unique_ptr<Application>()>;
@@ -40,16 +40,13 @@ public:
     static std::string FindDefaultAssetsDir(const std::string& strProgramPath);
 
     // --- ScriptTarget --------------------------------------------------------------------------------------
-    void Touch(int nId, eAutomationTouch ePhase, Vec2 v2World) override;
-    void RunFrames(int nFrames) override;
-    void KeyBack() override;
-    void EnterBackground() override;
-    void EnterForeground() override;
-    void SetToday(int nYear, int nMonth, int nDay) override;
-    bool LocateNode(const std::string& strPath, Vec2& v2Centre, std::string& strWhy) override;
-    bool WriteScreenshot(const std::string& strFile, std::string& strWhy) override;
-    void BuildDump(rapidjson::Document& doc) override;
     bool IsClosing() const override { return m_bCloseRequested; }
+
+protected:
+    // Windowed scripted frames take the window's events, are drawn, presented and paced; headless ones only run.
+    void BeginScriptedFrame() override;
+    void EndScriptedFrame(bool bDrew) override;
+    bool DrawsScriptedFrames() const override { return !m_options.bHeadless; }
 
 private:
     bool Configure();
@@ -58,13 +55,10 @@ private:
     // False (with a message on stderr) for a windowed run nobody could see: no display, no script.
     bool CheckDisplay() const;
 
-    // One frame: the loader catch-up (scripted frames), Tick unless the animation is stopped, and drawing.
-    void StepFrame(float fDelta, bool bDraw, bool bWaitForLoader);
-    void DrawFrame();
-    void WaitForLoader();
     void PumpEvents();
     void HandleEvent(const HostEvent& event);
-    void HandleResize();
+    // The drawable's size to the seam (it may differ from the window's points on high-density displays).
+    void ReportSurfaceSize();
     // Sleeps until the next frame is due (windowed runs).
     void PaceFrame();
 
@@ -73,13 +67,10 @@ private:
 
     CommandLine m_options;
     std::string m_strProgramPath;
-    std::unique_ptr<Application> m_pApplication;
+    std::unique_ptr<Embedding> m_pEmbedding;
     std::unique_ptr<SdlGLView> m_pView;
-    Renderer m_renderer;
-    RenderQueue m_queue;
     SdlEventPump m_pump;
     std::vector<HostEvent> m_vecEvents;
-    bool m_bLaunched = false;
     bool m_bCloseRequested = false;
     uint64_t m_nNextFrameDue = 0; // SDL performance counter
 };

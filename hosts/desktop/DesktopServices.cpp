@@ -4,7 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scheduler.h"
 #include "engine/platform/Application.h"
-#include "engine/platform/AutomationHooks.h"
+#include "hosts/common/AutomationHooks.h"
 #include "engine/platform/JavaBridge.h"
 #include "engine/store/FileUtils.h"
 

@@ -8,10 +8,9 @@ bool ShowcaseApplication::ApplicationDidFinishLaunching()
     Director& director = Director::GetInstance();
     director.SetAnimationInterval(1.0f / 60.0f);
     // The whole design rectangle stays visible: a relatively taller screen fixes the width, any other the height.
-    const Size szFrame = director.GetFrameSize();
-    const bool bTaller = kDesignWidth / szFrame.width > kDesignHeight / szFrame.height;
+    const Size szDesign(kDesignWidth, kDesignHeight);
     director.SetDesignResolutionSize(kDesignWidth, kDesignHeight,
-                                     bTaller ? eResolutionPolicyFixedWidth : eResolutionPolicyFixedHeight);
+                                     PolicyShowingWholeDesign(szDesign, director.GetFrameSize()));
     auto pScene = ShowcaseScene::Create();
     if (!pScene) return false;
     director.RunWithScene(std::move(pScene));

@@ -1,13 +1,12 @@
-// The desktop host's entry: the command line, then the host runs the game (or, without it, the engine showcase).
+// The desktop host's entry: the command line, then the host runs the game (or, with --showcase, the engine showcase).
 
 #include "hosts/desktop/CommandLine.h"
 #include "hosts/desktop/DesktopHost.h"
 
-#ifdef PENTAVO_GAME_ENTRY
+#include "game/app/AppDelegate.h"
 #include "game/platform/JniEntry.h"
+#include "hosts/common/GameHooks.h"
 #include "hosts/desktop/DesktopServices.h"
-#include "hosts/desktop/GameEntry.h"
-#endif
 #include "hosts/desktop/ShowcaseApplication.h"
 
 #include <SDL2/SDL.h>
@@ -43,17 +42,12 @@ int main(int argc, char** argv)
         nStatus = host.Run(
             [bShowcase]() -> std::unique_ptr<Application>
             {
-#ifdef PENTAVO_GAME_ENTRY
-                if (!bShowcase)
-                {
-                    // The Java side's desktop stand-in (or none), reporting watched videos to the game's entry.
-                    DesktopServices::Install(
-                        [] { Java_com_quillo_pentavo_free_MarlMarlAdSDK_videoOK(nullptr, nullptr); });
-                    return CreateGameApplication();
-                }
-#endif
-                (void)bShowcase;
-                return std::make_unique<ShowcaseApplication>();
+                if (bShowcase) return std::make_unique<ShowcaseApplication>();
+                // The Java side's desktop stand-in (or none), reporting watched videos to the game's entry.
+                DesktopServices::Install([] { Java_com_quillo_pentavo_free_MarlMarlAdSDK_videoOK(nullptr, nullptr); });
+                // The script is parsed right after the launch; the game's commands must exist by then.
+                RegisterGameHooks();
+                return CreateGameApplication();
             });
     }
     SDL_Quit();

@@ -2,7 +2,7 @@
 
 #include "BridgeFixture.h"
 #include "engine/platform/Application.h"
-#include "engine/platform/AutomationHooks.h"
+#include "hosts/common/AutomationHooks.h"
 #include "game/platform/JniEntry.h"
 #include "game/platform/MarlAdSDK.h"
 

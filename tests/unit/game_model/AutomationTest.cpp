@@ -2,7 +2,7 @@
 
 #include "GameModelFixture.h"
 
-#include "engine/platform/AutomationHooks.h"
+#include "hosts/common/AutomationHooks.h"
 
 using namespace GameModelTest;
 

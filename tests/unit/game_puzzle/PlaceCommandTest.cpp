@@ -2,7 +2,7 @@
 
 #include "PuzzleFixture.h"
 
-#include "engine/platform/AutomationHooks.h"
+#include "hosts/common/AutomationHooks.h"
 
 using namespace PuzzleTest;
 

@@ -4,7 +4,7 @@
 #include "PuzzleScenesFixture.h"
 
 #include "game/scenes/GamePlay.h"
-#include "game/scenes/PuzzleSceneAutomation.h"
+#include "hosts/common/PuzzleSceneAutomation.h"
 #include "game/scenes/SelectLevel.h"
 #include "game/scenes/SelectPack.h"
 
@@ -39,6 +39,8 @@ protected:
     {
         PuzzleScenesFixture::SetUp();
         AutomationHooks::GetInstance().Clear();
+        // What a host does before it runs a script.
+        RegisterPuzzleSceneAutomation();
     }
     void TearDown() override
     {

@@ -97,10 +97,10 @@ TEST_F(LaunchTest, StepsRunInOrderAndEndOnTheLoadingScene)
     EXPECT_EQ(SettingsStore::GetInstance().GetIntegerForKey("start_ct", 0), 1);
     EXPECT_NE(dynamic_cast<Loading*>(Director::GetInstance().GetRunningScene()), nullptr);
     EXPECT_FALSE(Director::GetInstance().IsInTransition()); // the first scene is shown at once
-    // The data model can build the arcade scene the tutorial ends in, and the script commands exist.
+    // The data model can build the arcade scene the tutorial ends in. Script commands are the hosts' business:
+    // the launch registers none.
     EXPECT_TRUE(static_cast<bool>(DataManager::GetInstance().m_fnCreateArcadeScene));
-    EXPECT_TRUE(AutomationHooks::GetInstance().HasCommand("drop"));
-    EXPECT_TRUE(AutomationHooks::GetInstance().HasCommand("startup_bench"));
+    EXPECT_TRUE(AutomationHooks::GetInstance().GetCommandNames().empty());
     // Nothing beyond the two adverts went to the Java side.
     EXPECT_EQ(JavaMethods(), (std::vector<std::string>{"on_FullScreen", "ShowBanner"}));
 }

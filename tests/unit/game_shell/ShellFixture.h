@@ -9,7 +9,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
-#include "engine/platform/AutomationHooks.h"
+#include "hosts/common/AutomationHooks.h"
 #include "engine/platform/JavaBridge.h"
 #include "engine/platform/NativeBackend.h"
 #include "engine/render/PngWriter.h"

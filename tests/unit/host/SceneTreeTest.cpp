@@ -1,4 +1,4 @@
-#include "hosts/desktop/SceneTree.h"
+#include "hosts/common/SceneTree.h"
 #include "engine/core/Director.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Sprite.h"

@@ -1,6 +1,6 @@
-#include "hosts/desktop/Script.h"
-#include "engine/platform/AutomationHooks.h"
-#include "hosts/desktop/ScriptRunner.h"
+#include "hosts/common/Script.h"
+#include "hosts/common/AutomationHooks.h"
+#include "hosts/common/ScriptRunner.h"
 
 #include <gtest/gtest.h>
 

@@ -64,7 +64,7 @@ std::string Describe(const std::vector<HostEvent>& vecEvents)
         switch (e.eKind)
         {
         case eHostEvent::eHostEventTouch:
-            stream << "T" << e.nFinger << "bmec"[static_cast<int>(e.ePhase)] << "@" << e.v2Pixel.x << "," << e.v2Pixel.y
+            stream << "T" << e.nFinger << "bmec"[static_cast<int>(e.ePhase)] << "@" << e.v2Point.x << "," << e.v2Point.y
                    << " ";
             break;
         case eHostEvent::eHostEventKeyBack:
@@ -108,17 +108,19 @@ TEST(SdlEventPump, MouseIsFingerZeroAndMovesOnlyWhileHeld)
               "");
 }
 
-TEST(SdlEventPump, MousePositionsScaleToFramePixels)
+TEST(SdlEventPump, PositionsAreWindowPoints)
 {
+    // A high-density window: the drawable may have more pixels, the seam scales by the pixel ratio.
     SdlEventPump pump;
-    pump.SetWindowGeometry(Size(540.0f, 960.0f), Size(1080.0f, 1920.0f));
-    EXPECT_EQ(Feed(pump, {MouseButton(SDL_MOUSEBUTTONDOWN, 100, 50)}), "T0b@200,100 ");
+    pump.SetWindowPoints(Size(540.0f, 960.0f));
+    EXPECT_EQ(Feed(pump, {MouseButton(SDL_MOUSEBUTTONDOWN, 100, 50), Finger(SDL_FINGERDOWN, 3, 0.5f, 0.25f)}),
+              "T0b@100,50 T1b@270,240 ");
 }
 
 TEST(SdlEventPump, TouchesTakeTheLowestFreeFingerAndAThirdIsIgnored)
 {
     SdlEventPump pump;
-    pump.SetWindowGeometry(Size(100.0f, 200.0f), Size(100.0f, 200.0f));
+    pump.SetWindowPoints(Size(100.0f, 200.0f));
     EXPECT_EQ(Feed(pump, {Finger(SDL_FINGERDOWN, 11, 0.1f, 0.1f), Finger(SDL_FINGERDOWN, 12, 0.5f, 0.5f),
                           Finger(SDL_FINGERDOWN, 13, 0.9f, 0.9f), Finger(SDL_FINGERMOTION, 13, 0.8f, 0.8f),
                           Finger(SDL_FINGERMOTION, 12, 0.6f, 0.5f), Finger(SDL_FINGERUP, 11, 0.1f, 0.1f),
@@ -135,7 +137,7 @@ TEST(SdlEventPump, TouchesTakeTheLowestFreeFingerAndAThirdIsIgnored)
 TEST(SdlEventPump, MouseAndTouchShareTheTwoFingers)
 {
     SdlEventPump pump;
-    pump.SetWindowGeometry(Size(100.0f, 100.0f), Size(100.0f, 100.0f));
+    pump.SetWindowPoints(Size(100.0f, 100.0f));
     EXPECT_EQ(
         Feed(pump, {Finger(SDL_FINGERDOWN, 1, 0.5f, 0.5f), MouseButton(SDL_MOUSEBUTTONDOWN, 10, 10),
                     MouseMotion(20, 20), Finger(SDL_FINGERUP, 1, 0.5f, 0.5f), MouseButton(SDL_MOUSEBUTTONUP, 30, 30)}),

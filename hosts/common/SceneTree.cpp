@@ -1,4 +1,4 @@
-#include "hosts/desktop/SceneTree.h"
+#include "hosts/common/SceneTree.h"
 
 #include "engine/core/Node.h"
 #include "engine/core/Sprite.h"

@@ -1,4 +1,4 @@
-#include "engine/platform/AutomationHooks.h"
+#include "hosts/common/AutomationHooks.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "hosts/desktop/ScriptRunner.h"
+#include "hosts/common/ScriptRunner.h"
 
 #include <rapidjson/pointer.h>
 #include <rapidjson/prettywriter.h>

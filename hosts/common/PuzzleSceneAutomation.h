@@ -4,7 +4,7 @@
 // windows) and the script command `solve [N]`, which drags the next N unplaced pieces (all without N), in index
 // order, onto their cells of the solution through the `place` command.
 
-#include "engine/platform/AutomationHooks.h"
+#include "hosts/common/AutomationHooks.h"
 
 #include <string>
 #include <utility>

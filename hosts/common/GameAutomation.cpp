@@ -1,8 +1,8 @@
-#include "game/app/GameAutomation.h"
+#include "hosts/common/GameAutomation.h"
 
 #include "engine/core/Node.h"
 #include "engine/core/Sprite.h"
-#include "engine/platform/AutomationHooks.h"
+#include "hosts/common/AutomationHooks.h"
 #include "engine/store/SettingsStore.h"
 #include "game/ui/UIManager.h"
 

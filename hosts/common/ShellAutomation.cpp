@@ -1,9 +1,9 @@
-#include "game/app/ShellAutomation.h"
+#include "hosts/common/ShellAutomation.h"
 
 #include "engine/core/Director.h"
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
-#include "engine/platform/AutomationHooks.h"
+#include "hosts/common/AutomationHooks.h"
 #include "engine/render/ImageLoader.h"
 #include "engine/ui/BitmapLabel.h"
 #include "engine/ui/Button.h"

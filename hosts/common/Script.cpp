@@ -1,6 +1,6 @@
-#include "hosts/desktop/Script.h"
+#include "hosts/common/Script.h"
 
-#include "hosts/desktop/CommandLine.h"
+#include "hosts/common/TextParse.h"
 
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>

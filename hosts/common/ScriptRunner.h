@@ -2,8 +2,8 @@
 // Runs a parsed script against a target: the real host, or a fake one in tests. The runner knows the meaning of
 // each command (how many frames, which finger, what is compared); the target knows how to do it.
 
-#include "engine/platform/AutomationHooks.h"
-#include "hosts/desktop/Script.h"
+#include "hosts/common/AutomationHooks.h"
+#include "hosts/common/Script.h"
 
 #include <rapidjson/document.h>
 

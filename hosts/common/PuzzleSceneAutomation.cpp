@@ -1,4 +1,4 @@
-#include "game/scenes/PuzzleSceneAutomation.h"
+#include "hosts/common/PuzzleSceneAutomation.h"
 
 #include "engine/core/Director.h"
 #include "engine/core/Scene.h"
