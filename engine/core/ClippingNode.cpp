@@ -20,6 +20,7 @@ std::unique_ptr<ClippingNode> ClippingNode::Create(std::unique_ptr<Node> pStenci
 
 void ClippingNode::SetStencil(std::unique_ptr<Node> pStencil)
 {
+    MarkRedraw();
     if (m_pStencil)
     {
         if (m_pStencil->IsRunning()) m_pStencil->OnExit();

@@ -19,9 +19,17 @@ public:
     void SetStencil(std::unique_ptr<Node> pStencil);
     Node* GetStencil() const { return m_pStencil.get(); }
 
-    void SetInverted(bool bInverted) { m_bInverted = bInverted; }
+    void SetInverted(bool bInverted)
+    {
+        if (bInverted != m_bInverted) MarkRedraw();
+        m_bInverted = bInverted;
+    }
     bool IsInverted() const { return m_bInverted; }
-    void SetAlphaThreshold(float fThreshold) { m_fAlphaThreshold = fThreshold; }
+    void SetAlphaThreshold(float fThreshold)
+    {
+        if (fThreshold != m_fAlphaThreshold) MarkRedraw();
+        m_fAlphaThreshold = fThreshold;
+    }
     float GetAlphaThreshold() const { return m_fAlphaThreshold; }
 
     void OnEnter() override;

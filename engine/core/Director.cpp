@@ -66,6 +66,7 @@ void Director::SetFrameSize(float fWidthPixels, float fHeightPixels)
     }
     m_szFrame = Size(fWidthPixels, fHeightPixels);
     UpdateVisibleSize();
+    Redraw::Mark();
 }
 
 void Director::SetDesignResolutionSize(float fWidth, float fHeight, eResolutionPolicy ePolicy)
@@ -79,6 +80,7 @@ void Director::SetDesignResolutionSize(float fWidth, float fHeight, eResolutionP
     m_ePolicy = ePolicy;
     m_bHasDesign = true;
     UpdateVisibleSize();
+    Redraw::Mark();
 }
 
 void Director::UpdateVisibleSize()
@@ -129,13 +131,19 @@ void Director::Tick(float fDelta)
 
 void Director::Render(RenderQueue& queue)
 {
+    // Cleared before the visit: a change made while drawing is drawn again next frame rather than lost.
+    Redraw::Clear();
+    ++m_nDrawnFrames;
+    FillQueue(queue);
+}
+
+void Director::FillQueue(RenderQueue& queue)
+{
     queue.Clear();
     const AffineTransform identity;
     if (m_pRunningScene) m_pRunningScene->Visit(queue, identity);
     if (m_bFading && m_pFadeLayer)
     {
-        // Above everything, whatever global orders the scene uses.
-        m_pFadeLayer->SetGlobalZOrder(std::numeric_limits<float>::max());
         m_pFadeLayer->Visit(queue, identity);
     }
 }
@@ -157,6 +165,7 @@ void Director::RunWithScene(std::unique_ptr<Scene> pScene)
     m_pRunningScene = std::move(pScene);
     m_pRunningScene->OnEnter();
     m_pRunningScene->OnEnterTransitionDidFinish();
+    Redraw::Mark();
     StartAnimation();
 }
 
@@ -185,6 +194,7 @@ void Director::ReplaceScene(std::unique_ptr<Scene> pScene)
     m_pRunningScene = std::move(pScene);
     m_pRunningScene->OnEnter();
     m_pRunningScene->OnEnterTransitionDidFinish();
+    Redraw::Mark();
 }
 
 void Director::ReplaceSceneWithFade(std::unique_ptr<Scene> pScene, float fDuration, Color3B c3Color)
@@ -211,6 +221,8 @@ void Director::ReplaceSceneWithFade(std::unique_ptr<Scene> pScene, float fDurati
     m_pFadeLayer =
         LayerColor::Create(Color4B{c3Color.r, c3Color.g, c3Color.b, 255}, m_szVisible.width, m_szVisible.height);
     m_pFadeLayer->SetPosition(Vec2(0.0f, 0.0f));
+    // Above everything, whatever global orders the scene uses.
+    m_pFadeLayer->SetGlobalZOrder(std::numeric_limits<float>::max());
     m_dFadeDuration = fDuration;
     m_dFadeElapsed = dStartAlpha * fDuration * 0.5;
     m_pFadeLayer->SetOpacity(static_cast<uint8_t>(std::lround(dStartAlpha * 255.0)));
@@ -226,6 +238,7 @@ void Director::SwapToPendingScene()
     ReleaseRunningScene(); // freed at the end of this frame
     m_pRunningScene = std::move(m_pPendingScene);
     m_bSwapped = true;
+    Redraw::Mark();
     if (m_pRunningScene) m_pRunningScene->OnEnter();
 }
 
@@ -234,6 +247,7 @@ void Director::FinishTransition()
     m_bFading = false;
     m_bSwapped = false;
     m_pFadeLayer.reset();
+    Redraw::Mark();
     if (m_pRunningScene) m_pRunningScene->OnEnterTransitionDidFinish();
 }
 
@@ -263,12 +277,15 @@ void Director::DispatchTouch(int nId, eTouchPhase ePhase, Vec2 v2World)
 {
     // No new touches while a fade runs (a second tap must not switch scenes twice); touches already claimed
     // still finish.
+    // Input answers in the same frame: the frame after a touch or key is drawn whatever it changed.
+    Redraw::Mark();
     if (m_bFading && ePhase == eTouchPhaseBegan) return;
     m_pEventDispatcher->DispatchTouch(m_pRunningScene.get(), nId, ePhase, v2World);
 }
 
 void Director::DispatchKeyReleased(int nKeyCode)
 {
+    Redraw::Mark();
     if (m_bFading) return;
     m_pEventDispatcher->DispatchKeyReleased(m_pRunningScene.get(), nKeyCode);
 }
@@ -315,5 +332,8 @@ void Director::Reset()
     m_fAnimationInterval = kDefaultInterval;
     m_bAnimationRunning = true;
     m_nTotalFrames = 0;
+    m_nDrawnFrames = 0;
     m_dTotalTime = 0.0;
+    m_bRedrawOnChange = true;
+    Redraw::Mark();
 }

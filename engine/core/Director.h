@@ -9,6 +9,7 @@
 
 #include "engine/core/Event.h"
 #include "engine/core/Math.h"
+#include "engine/core/Redraw.h"
 
 #include <memory>
 #include <vector>
@@ -60,15 +61,34 @@ public:
     float GetAnimationInterval() const { return m_fAnimationInterval; }
     // The host skips Tick while the animation is stopped (the application is in the background).
     void StopAnimation() { m_bAnimationRunning = false; }
-    void StartAnimation() { m_bAnimationRunning = true; }
+    void StartAnimation()
+    {
+        m_bAnimationRunning = true;
+        Redraw::Mark();
+    }
     bool IsAnimationRunning() const { return m_bAnimationRunning; }
 
     // One frame: asynchronous texture deliveries, per-frame updates and timers, actions, the scene transition,
     // and last the freeing of every node removed during the frame.
     void Tick(float fDelta);
-    // Clears the queue and fills it with the running scene (and the transition's colour overlay).
+    // Clears the queue and fills it with the running scene (and the transition's colour overlay); the frame
+    // counts as drawn.
     void Render(RenderQueue& queue);
+    // The same queue, without counting the frame as drawn (a check that an undrawn frame would draw nothing new).
+    void FillQueue(RenderQueue& queue);
     uint64_t GetTotalFrames() const { return m_nTotalFrames; }
+
+    // Redraw on change (on by default): a frame is drawn only when the picture can have changed since the last
+    // drawn one. Off: every frame is drawn (NeedsDraw is always true), as a comparison and a fallback.
+    void SetRedrawOnChange(bool bOn) { m_bRedrawOnChange = bOn; }
+    bool IsRedrawOnChange() const { return m_bRedrawOnChange; }
+    // Whether the host should draw (Render, draw, present) the frame it has just ticked.
+    bool NeedsDraw() const { return !m_bRedrawOnChange || Redraw::IsPending(); }
+    // The host's own reasons to draw: the surface was created, resized or exposed, or what was drawn last never
+    // reached the screen.
+    void RequestRedraw() { Redraw::Mark(); }
+    // Frames rendered since start (or Reset).
+    uint64_t GetDrawnFrames() const { return m_nDrawnFrames; }
     // Game time: the sum of every Tick's dt.
     double GetTotalTime() const { return m_dTotalTime; }
 
@@ -125,6 +145,8 @@ private:
     float m_fAnimationInterval = 1.0f / 60.0f;
     bool m_bAnimationRunning = true;
     uint64_t m_nTotalFrames = 0;
+    uint64_t m_nDrawnFrames = 0;
+    bool m_bRedrawOnChange = true;
     double m_dTotalTime = 0.0;
 
     std::unique_ptr<Scene> m_pRunningScene;

@@ -17,7 +17,11 @@ public:
 
     bool InitWithColor(Color4B c4Color, float fWidth, float fHeight);
 
-    void SetBlendFunc(BlendFunc blend) { m_blend = blend; }
+    void SetBlendFunc(BlendFunc blend)
+    {
+        if (!(blend == m_blend)) MarkRedraw();
+        m_blend = blend;
+    }
     BlendFunc GetBlendFunc() const { return m_blend; }
 
     void Draw(RenderQueue& queue, const AffineTransform& world) override;

@@ -52,18 +52,21 @@ std::unique_ptr<Node> Node::Create()
 
 void Node::SetAnchorPoint(Vec2 v2Anchor)
 {
+    if (v2Anchor == m_v2Anchor) return;
     m_v2Anchor = v2Anchor;
     MarkTransformDirty();
 }
 
 void Node::SetContentSize(Size szContent)
 {
+    if (szContent == m_szContent) return;
     m_szContent = szContent;
     MarkTransformDirty();
 }
 
 void Node::SetIgnoreAnchorPointForPosition(bool bIgnore)
 {
+    if (bIgnore == m_bIgnoreAnchorForPosition) return;
     m_bIgnoreAnchorForPosition = bIgnore;
     MarkTransformDirty();
 }
@@ -157,6 +160,7 @@ void Node::SetLocalZOrder(int nLocalZ)
     m_nLocalZ = nLocalZ;
     m_nOrderOfArrival = g_nNextOrderOfArrival++;
     if (m_pParent != nullptr) m_pParent->m_bChildrenDirty = true;
+    MarkRedraw();
 }
 
 // --- Tree --------------------------------------------------------------------------------------------------------
@@ -184,6 +188,7 @@ bool Node::AttachChild(std::unique_ptr<Node> pChild, int nLocalZ, int nTag, cons
     m_vecOwnedChildren.push_back(std::move(pChild));
     m_vecChildren.push_back(pRaw);
     m_bChildrenDirty = true;
+    MarkRedraw();
     if (m_bRunning)
     {
         pRaw->OnEnter();
@@ -209,6 +214,7 @@ std::unique_ptr<Node> Node::UnlinkChild(Node* pChild)
     auto itRaw = std::find(m_vecChildren.begin(), m_vecChildren.end(), pChild);
     if (itRaw != m_vecChildren.end()) m_vecChildren.erase(itRaw);
     pOwned->m_pParent = nullptr;
+    MarkRedraw();
     return pOwned;
 }
 

@@ -11,6 +11,7 @@
 // the very node it runs for. Schedules, actions and listeners belong to their node and die with it.
 
 #include "engine/core/Math.h"
+#include "engine/core/Redraw.h"
 
 #include <cstdint>
 #include <functional>
@@ -38,6 +39,7 @@ public:
     // The setters a frame calls most (actions, game loops) are inline.
     void SetPosition(Vec2 v2Position)
     {
+        if (v2Position == m_v2Position) return;
         m_v2Position = v2Position;
         MarkTransformDirty();
     }
@@ -86,6 +88,7 @@ public:
     void SetScale(float fScale) { SetScale(fScale, fScale); }
     void SetScale(float fScaleX, float fScaleY)
     {
+        if (fScaleX == m_fScaleX && fScaleY == m_fScaleY) return;
         m_fScaleX = fScaleX;
         m_fScaleY = fScaleY;
         MarkTransformDirty();
@@ -110,15 +113,27 @@ public:
     Rect GetBoundingBox() const;
 
     // --- Look ------------------------------------------------------------------------------------------------
-    void SetVisible(bool bVisible) { m_bVisible = bVisible; }
+    void SetVisible(bool bVisible)
+    {
+        if (bVisible != m_bVisible) MarkRedraw();
+        m_bVisible = bVisible;
+    }
     bool IsVisible() const { return m_bVisible; }
 
-    virtual void SetOpacity(uint8_t nOpacity) { m_nOpacity = nOpacity; }
+    virtual void SetOpacity(uint8_t nOpacity)
+    {
+        if (nOpacity != m_nOpacity) MarkRedraw();
+        m_nOpacity = nOpacity;
+    }
     uint8_t GetOpacity() const { return m_nOpacity; }
     // This node's opacity multiplied by every ancestor's (each as a fraction of 255).
     uint8_t GetDisplayedOpacity() const;
 
-    virtual void SetColor(Color3B c3Color) { m_c3Color = c3Color; }
+    virtual void SetColor(Color3B c3Color)
+    {
+        if (!(c3Color == m_c3Color)) MarkRedraw();
+        m_c3Color = c3Color;
+    }
     Color3B GetColor() const { return m_c3Color; }
     // This node's colour multiplied channel by channel by every ancestor's.
     Color3B GetDisplayedColor() const;
@@ -139,7 +154,11 @@ public:
     void SetLocalZOrder(int nLocalZ);
     int GetLocalZOrder() const { return m_nLocalZ; }
     // Drawing order across the whole frame (see RenderQueue): higher is drawn later, ties keep visit order.
-    void SetGlobalZOrder(float fGlobalZ) { m_fGlobalZ = fGlobalZ; }
+    void SetGlobalZOrder(float fGlobalZ)
+    {
+        if (fGlobalZ != m_fGlobalZ) MarkRedraw();
+        m_fGlobalZ = fGlobalZ;
+    }
     float GetGlobalZOrder() const { return m_fGlobalZ; }
 
     // --- Identity --------------------------------------------------------------------------------------------
@@ -234,6 +253,9 @@ public:
     virtual void Cleanup();
 
 protected:
+    // What this node draws changed: the next frame is drawn. Every setter of drawn state goes through here.
+    static void MarkRedraw() { Redraw::Mark(); }
+
     // Visits the children in drawing order around a call of drawSelf (used by Visit and by subclasses that
     // wrap the drawing, such as the clipping node).
     void VisitChildrenAround(RenderQueue& queue, const AffineTransform& world, const std::function<void()>& drawSelf);
@@ -247,7 +269,11 @@ private:
     void SortChildren() const;
     // Rebuilds the cached node-to-parent transform.
     const AffineTransform& RebuildTransformToParent() const;
-    void MarkTransformDirty() { m_bTransformDirty = true; }
+    void MarkTransformDirty()
+    {
+        m_bTransformDirty = true;
+        MarkRedraw();
+    }
 
     // What a frame reads (visit, transform, drawing) comes first, packed into as few cache lines as possible;
     // the rest follows.

@@ -61,6 +61,7 @@ void Sprite::SetTextureRect(const Rect& rectPicture)
 
 void Sprite::UpdateTexCoords()
 {
+    MarkRedraw(); // every change of picture, its part or a flip comes through here
     const Size szPicture = m_pTexture != nullptr ? m_pTexture->GetSize() : Size();
     const float fTexW = szPicture.width;
     const float fTexH = szPicture.height;

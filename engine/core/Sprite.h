@@ -38,10 +38,18 @@ public:
     Rect GetTextureRect() const { return m_rectTexture; }
 
     // Draws the picture's luminance instead of its colours.
-    void SetGrayscale(bool bGrayscale) { m_bGrayscale = bGrayscale; }
+    void SetGrayscale(bool bGrayscale)
+    {
+        if (bGrayscale != m_bGrayscale) MarkRedraw();
+        m_bGrayscale = bGrayscale;
+    }
     bool IsGrayscale() const { return m_bGrayscale; }
 
-    void SetBlendFunc(BlendFunc blend) { m_blend = blend; }
+    void SetBlendFunc(BlendFunc blend)
+    {
+        if (!(blend == m_blend)) MarkRedraw();
+        m_blend = blend;
+    }
     BlendFunc GetBlendFunc() const { return m_blend; }
     void SetFlippedX(bool bFlipped)
     {

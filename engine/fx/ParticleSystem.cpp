@@ -115,7 +115,10 @@ void ParticleSystem::Update(float fDelta)
     Vec2 v2Origin;
     if (m_ePositionType == ePositionType::ePositionTypeFree)
         v2Origin = GetNodeToWorldTransform().Apply(Vec2());
+    const bool bHadParticles = !m_emitter.GetParticles().empty();
     m_emitter.Update(fDelta, Random::GetEngine(), v2Origin);
+    // Live particles move every frame; the frame in which the last one dies must also be drawn.
+    if (bHadParticles || !m_emitter.GetParticles().empty()) MarkRedraw();
     if (m_bAutoRemoveOnFinish && m_emitter.IsFinished() && GetParent() != nullptr)
         RemoveFromParent();
 }

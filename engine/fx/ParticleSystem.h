@@ -46,7 +46,11 @@ public:
     void SetAutoRemoveOnFinish(bool bAutoRemove) { m_bAutoRemoveOnFinish = bAutoRemove; }
     bool IsAutoRemoveOnFinish() const { return m_bAutoRemoveOnFinish; }
 
-    void SetPositionType(ePositionType eType) { m_ePositionType = eType; }
+    void SetPositionType(ePositionType eType)
+    {
+        if (eType != m_ePositionType) MarkRedraw();
+        m_ePositionType = eType;
+    }
     ePositionType GetPositionType() const { return m_ePositionType; }
 
     // Ends emission now (living particles go on); ResetSystem() starts over with no particles.
@@ -58,9 +62,17 @@ public:
     const ParticleEmitter& GetEmitter() const { return m_emitter; }
     const ParticleConfig& GetConfig() const { return m_emitter.GetConfig(); }
 
-    void SetTexture(Texture* pTexture) { m_pTexture = pTexture; }
+    void SetTexture(Texture* pTexture)
+    {
+        if (pTexture != m_pTexture) MarkRedraw();
+        m_pTexture = pTexture;
+    }
     Texture* GetTexture() const { return m_pTexture; }
-    void SetBlendFunc(BlendFunc blend) { m_blend = blend; }
+    void SetBlendFunc(BlendFunc blend)
+    {
+        if (!(blend == m_blend)) MarkRedraw();
+        m_blend = blend;
+    }
     BlendFunc GetBlendFunc() const { return m_blend; }
 
     void Update(float fDelta) override;

@@ -181,6 +181,7 @@ void SkeletonAnimation::Update(float fDelta)
 
 void SkeletonAnimation::RefreshPose()
 {
+    MarkRedraw();
     if (m_pAnimation == nullptr)
         m_pose.SetToSetupPose();
     else

@@ -161,3 +161,43 @@ std::vector<RenderCommand> RenderQueue::Flatten() const
         out.push_back(m_vecCommands[n]);
     return out;
 }
+
+namespace
+{
+bool SameVertex(const QuadVertex& a, const QuadVertex& b)
+{
+    return a.x == b.x && a.y == b.y && a.u == b.u && a.v == b.v && a.color == b.color;
+}
+
+// Only the fields a command's kind uses: the others hold whatever an earlier frame left there.
+bool SameCommand(const RenderCommand& a, const RenderCommand& b)
+{
+    if (a.kind != b.kind || a.fGlobalZ != b.fGlobalZ) return false;
+    switch (a.kind)
+    {
+    case RenderCommand::eKind::eKindQuad:
+        if (a.quad.pTexture != b.quad.pTexture || a.quad.eProg != b.quad.eProg || !(a.quad.blend == b.quad.blend))
+            return false;
+        for (int i = 0; i < 4; ++i)
+            if (!SameVertex(a.quad.v[i], b.quad.v[i])) return false;
+        return true;
+    case RenderCommand::eKind::eKindClipBegin:
+        return a.bInverted == b.bInverted && a.fAlphaThreshold == b.fAlphaThreshold;
+    case RenderCommand::eKind::eKindClipContent:
+    case RenderCommand::eKind::eKindClipEnd:
+        return true;
+    }
+    return false;
+}
+} // namespace
+
+bool RenderQueue::DrawsSameAs(const RenderQueue& other) const
+{
+    std::vector<uint32_t> vecMine, vecOther;
+    FlattenOrder(vecMine);
+    other.FlattenOrder(vecOther);
+    if (vecMine.size() != vecOther.size()) return false;
+    for (std::size_t i = 0; i < vecMine.size(); ++i)
+        if (!SameCommand(m_vecCommands[vecMine[i]], other.m_vecCommands[vecOther[i]])) return false;
+    return true;
+}

@@ -103,6 +103,8 @@ public:
     std::vector<RenderCommand> Flatten() const;
     // The same order as indices into GetCommands(), without copying the commands (the renderer's per-frame path).
     void FlattenOrder(std::vector<uint32_t>& vecOrder) const;
+    // True when both queues execute the same commands with the same values: they draw the same picture.
+    bool DrawsSameAs(const RenderQueue& other) const;
 
 private:
     static constexpr RenderCommand kBlankCommand{};

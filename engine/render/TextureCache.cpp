@@ -1,6 +1,7 @@
 #include "engine/render/TextureCache.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/Redraw.h"
 #include "engine/render/ImageLoader.h"
 #include "engine/store/FileUtils.h"
 
@@ -152,6 +153,7 @@ void TextureCache::SetGLEnabled(bool bEnabled)
     if (bEnabled == m_bGLEnabled)
         return;
     m_bGLEnabled = bEnabled;
+    Redraw::Mark();
     for (auto& [strKey, pTexture] : m_mapTextures)
     {
         if (bEnabled)
@@ -251,6 +253,7 @@ void TextureCache::PumpAsync()
         }
         Pending pending = std::move(m_deqPending.front());
         m_deqPending.pop_front();
+        Redraw::Mark(); // a picture arrived (or a placeholder stays for good): draw the next frame
 
         Texture* pTexture = nullptr;
         if (!pending.strCachedKey.empty())

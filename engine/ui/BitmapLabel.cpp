@@ -57,6 +57,7 @@ float BitmapLabel::GetLineHeight() const
 
 void BitmapLabel::Relayout()
 {
+    MarkRedraw();
     if (!m_pFont)
     {
         m_layout = TextLayout();

@@ -43,6 +43,7 @@ bool Button::LoadTextureNormal(const std::string& strPath)
     Texture* pTexture = TextureCache::GetInstance().AddImage(strPath); // logs a missing picture
     if (pTexture == nullptr) return false;
     m_pNormal = pTexture;
+    MarkRedraw();
     m_strNormal = strPath;
     SetContentSize(pTexture->GetSize());
     return true;
@@ -53,6 +54,7 @@ bool Button::LoadTexturePressed(const std::string& strPath)
     Texture* pTexture = strPath.empty() ? nullptr : TextureCache::GetInstance().AddImage(strPath);
     if (!strPath.empty() && pTexture == nullptr) return false;
     m_pPressed = pTexture;
+    MarkRedraw();
     m_strPressed = pTexture != nullptr ? strPath : std::string();
     return true;
 }
@@ -62,6 +64,7 @@ bool Button::LoadTextureDisabled(const std::string& strPath)
     Texture* pTexture = strPath.empty() ? nullptr : TextureCache::GetInstance().AddImage(strPath);
     if (!strPath.empty() && pTexture == nullptr) return false;
     m_pDisabled = pTexture;
+    MarkRedraw();
     m_strDisabled = pTexture != nullptr ? strPath : std::string();
     return true;
 }

@@ -51,7 +51,11 @@ public:
     // The picture drawn in the current state (null without one).
     Texture* GetCurrentTexture() const;
 
-    void SetZoomOnPress(bool bZoom) { m_bZoomOnPress = bZoom; }
+    void SetZoomOnPress(bool bZoom)
+    {
+        if (bZoom != m_bZoomOnPress) MarkRedraw();
+        m_bZoomOnPress = bZoom;
+    }
     bool IsZoomOnPress() const { return m_bZoomOnPress; }
     // True while the shrink of a press without a pressed picture is applied.
     bool IsShrunk() const;

@@ -49,7 +49,11 @@ public:
 
     void SetBounceEnabled(bool bEnabled) { m_bBounce = bEnabled; }
     bool IsBounceEnabled() const { return m_bBounce; }
-    void SetClippingEnabled(bool bEnabled) { m_bClipping = bEnabled; }
+    void SetClippingEnabled(bool bEnabled)
+    {
+        if (bEnabled != m_bClipping) MarkRedraw();
+        m_bClipping = bEnabled;
+    }
     bool IsClippingEnabled() const { return m_bClipping; }
     bool IsClippingContent() const override { return m_bClipping; }
 

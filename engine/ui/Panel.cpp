@@ -20,6 +20,7 @@ std::unique_ptr<Panel> Panel::CreateWithColor(Color4B c4Color, float fWidth, flo
 void Panel::SetBackgroundColor(Color4B c4Color)
 {
     m_c4Background = c4Color;
+    MarkRedraw();
     m_bBackgroundColor = true;
 }
 
@@ -28,6 +29,7 @@ bool Panel::SetBackgroundImage(const std::string& strPath)
     Texture* pTexture = TextureCache::GetInstance().AddImage(strPath);
     if (pTexture == nullptr) return false;
     m_pBackground = pTexture;
+    MarkRedraw();
     m_strBackgroundPath = strPath;
     return true;
 }
@@ -35,6 +37,7 @@ bool Panel::SetBackgroundImage(const std::string& strPath)
 void Panel::ClearBackgroundImage()
 {
     m_pBackground = nullptr;
+    MarkRedraw();
     m_strBackgroundPath.clear();
 }
 

@@ -18,7 +18,11 @@ public:
 
     void SetBackgroundColor(Color4B c4Color);
     Color4B GetBackgroundColor() const { return m_c4Background; }
-    void SetBackgroundColorEnabled(bool bEnabled) { m_bBackgroundColor = bEnabled; }
+    void SetBackgroundColorEnabled(bool bEnabled)
+    {
+        if (bEnabled != m_bBackgroundColor) MarkRedraw();
+        m_bBackgroundColor = bEnabled;
+    }
     bool IsBackgroundColorEnabled() const { return m_bBackgroundColor; }
 
     // False (one log line) when the picture is missing; the old one stays.
@@ -26,7 +30,11 @@ public:
     void ClearBackgroundImage();
     const std::string& GetBackgroundImagePath() const { return m_strBackgroundPath; }
 
-    void SetClippingEnabled(bool bEnabled) { m_bClipping = bEnabled; }
+    void SetClippingEnabled(bool bEnabled)
+    {
+        if (bEnabled != m_bClipping) MarkRedraw();
+        m_bClipping = bEnabled;
+    }
     bool IsClippingEnabled() const { return m_bClipping; }
     bool IsClippingContent() const override { return m_bClipping; }
 

@@ -30,6 +30,7 @@ bool ProgressBar::LoadTexture(const std::string& strPath)
     Texture* pTexture = TextureCache::GetInstance().AddImage(strPath); // logs a missing picture
     if (pTexture == nullptr) return false;
     m_pTexture = pTexture;
+    MarkRedraw();
     m_strPicture = strPath;
     SetContentSize(pTexture->GetSize());
     return true;
@@ -37,7 +38,9 @@ bool ProgressBar::LoadTexture(const std::string& strPath)
 
 void ProgressBar::SetPercent(float fPercent)
 {
-    m_fPercent = std::isnan(fPercent) ? 0.0f : std::clamp(fPercent, 0.0f, 100.0f);
+    const float fClamped = std::isnan(fPercent) ? 0.0f : std::clamp(fPercent, 0.0f, 100.0f);
+    if (fClamped != m_fPercent) MarkRedraw();
+    m_fPercent = fClamped;
 }
 
 Rect ProgressBar::GetFilledRect() const

@@ -34,7 +34,11 @@ public:
     void SetPercent(float fPercent);
     float GetPercent() const { return m_fPercent; }
 
-    void SetDirection(eBarDirection eDirection) { m_eDirection = eDirection; }
+    void SetDirection(eBarDirection eDirection)
+    {
+        if (eDirection != m_eDirection) MarkRedraw();
+        m_eDirection = eDirection;
+    }
     eBarDirection GetDirection() const { return m_eDirection; }
 
     // The drawn part in node space (empty at 0 %).

@@ -237,6 +237,7 @@ void ScrollView::OnTouchCancelled(Touch* pTouch, Event* pEvent)
 
 void ScrollView::ShowBar()
 {
+    if (m_fBarAlpha != 1.0f) MarkRedraw();
     m_fBarAlpha = 1.0f;
     m_fBarIdle = 0.0f;
     StartStepping();
@@ -288,7 +289,11 @@ void ScrollView::Update(float fDelta)
     else if (!m_bDragging)
     {
         m_fBarIdle += fDelta;
-        if (m_fBarIdle > kBarHoldTime) m_fBarAlpha = std::max(0.0f, 1.0f - (m_fBarIdle - kBarHoldTime) / kBarFadeTime);
+        if (m_fBarIdle > kBarHoldTime)
+        {
+            m_fBarAlpha = std::max(0.0f, 1.0f - (m_fBarIdle - kBarHoldTime) / kBarFadeTime);
+            MarkRedraw();
+        }
         if (m_fBarAlpha <= 0.0f)
         {
             m_bStepping = false;

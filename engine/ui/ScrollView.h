@@ -51,11 +51,19 @@ public:
 
     void SetBounceEnabled(bool bEnabled) { m_bBounce = bEnabled; }
     bool IsBounceEnabled() const { return m_bBounce; }
-    void SetScrollBarEnabled(bool bEnabled) { m_bScrollBar = bEnabled; }
+    void SetScrollBarEnabled(bool bEnabled)
+    {
+        if (bEnabled != m_bScrollBar) MarkRedraw();
+        m_bScrollBar = bEnabled;
+    }
     bool IsScrollBarEnabled() const { return m_bScrollBar; }
     // The scroll bar's current opacity, 0..1 (0 when switched off or faded out).
     float GetScrollBarOpacity() const { return m_bScrollBar ? m_fBarAlpha : 0.0f; }
-    void SetClippingEnabled(bool bEnabled) { m_bClipping = bEnabled; }
+    void SetClippingEnabled(bool bEnabled)
+    {
+        if (bEnabled != m_bClipping) MarkRedraw();
+        m_bClipping = bEnabled;
+    }
     bool IsClippingEnabled() const { return m_bClipping; }
     bool IsClippingContent() const override { return m_bClipping; }
     // Gliding or springing back.

@@ -38,6 +38,7 @@ void Widget::SetEnabled(bool bEnabled)
 {
     if (m_bEnabled == bEnabled) return;
     m_bEnabled = bEnabled;
+    MarkRedraw();
     if (!bEnabled)
     {
         m_nTrackedTouch = -1;
@@ -50,6 +51,7 @@ void Widget::SetHighlighted(bool bHighlighted)
 {
     if (m_bHighlighted == bHighlighted) return;
     m_bHighlighted = bHighlighted;
+    MarkRedraw();
     OnStateChanged();
 }
 

@@ -221,3 +221,26 @@ TEST_F(ParticleSystemTest, RelativeParticlesFollowTheNodeFreeOnesStayWhereTheyWe
         EXPECT_NEAR(fCentreX, i < nRelative ? 300.0f : 0.0f, 1e-3f) << i;
     }
 }
+
+// Redraw on change: live particles move every frame, so each frame is drawn up to the one in which the last
+// particle died; a finished system asks for nothing.
+TEST_F(ParticleSystemTest, LiveParticlesAskForEveryFrameUntilTheLastDied)
+{
+    Director& director = Director::GetInstance();
+    ParticleSystem* pSystem = m_pScene->AddChild(ParticleSystem::CreateWithConfig(Burst(10, 0.2f, 0.1f)));
+    RenderQueue queue;
+    int nDrawn = 0, nLastWithParticles = 0, nLastDrawn = 0;
+    for (int nFrame = 1; nFrame <= 60; ++nFrame)
+    {
+        director.Tick(kFrame);
+        if (pSystem->GetParticleCount() > 0) nLastWithParticles = nFrame;
+        if (!director.NeedsDraw()) continue;
+        director.Render(queue);
+        ++nDrawn;
+        nLastDrawn = nFrame;
+    }
+    ASSERT_GT(nLastWithParticles, 5);
+    EXPECT_TRUE(pSystem->IsFinished());
+    EXPECT_EQ(nDrawn, nLastWithParticles + 1) << "every frame with particles and the one where they vanish";
+    EXPECT_EQ(nLastDrawn, nLastWithParticles + 1);
+}

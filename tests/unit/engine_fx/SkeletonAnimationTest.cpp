@@ -300,3 +300,24 @@ TEST_F(SkeletonAnimationTest, AMissingPagePictureOrRegionStillAnimatesAndDrawsWh
     EXPECT_TRUE(log.AnyContains("glow"));
     EXPECT_EQ(Draw().size(), 1u);
 }
+
+// Redraw on change: a playing skeleton asks for every frame until its one-shot animation ends, then for none.
+TEST_F(SkeletonAnimationTest, APlayingSkeletonAsksForEveryFrameUntilItEnds)
+{
+    Director& director = Director::GetInstance();
+    SkeletonAnimation* pNode = AddSkeleton();
+    ASSERT_NE(pNode, nullptr);
+    ASSERT_TRUE(pNode->SetAnimation(0, "animation", false));
+    RenderQueue queue;
+    int nDrawn = 0, nCompleteAt = 0;
+    for (int nFrame = 1; nFrame <= 180; ++nFrame)
+    {
+        director.Tick(kFrame);
+        if (nCompleteAt == 0 && pNode->IsComplete()) nCompleteAt = nFrame;
+        if (!director.NeedsDraw()) continue;
+        director.Render(queue);
+        ++nDrawn;
+    }
+    EXPECT_NEAR(nCompleteAt, 120, 1);
+    EXPECT_EQ(nDrawn, nCompleteAt);
+}
