@@ -13,6 +13,7 @@
 #include "game/platform/ImageDecode.h"
 #include "tests/render/OffscreenGL.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -24,6 +25,28 @@ struct GameBench
     std::unique_ptr<Renderer> pRenderer;
     std::string strError;
 };
+
+// The orderly end the host has at the end of main: scenes first (their sprites hold textures), then the renderer
+// and the textures while the context lives, then the context. A benchmark's GameBench is a static made before the
+// director, the texture cache and the game's singletons, so its own destructor would run after theirs; this runs
+// from atexit, registered once they all exist, and so before any of them is destroyed.
+inline GameBench*& RunningGameBench()
+{
+    static GameBench* s_pBench = nullptr;
+    return s_pBench;
+}
+
+inline void StopGameBench()
+{
+    GameBench* pBench = RunningGameBench();
+    if (pBench == nullptr) return;
+    RunningGameBench() = nullptr;
+    Director::GetInstance().Reset();
+    if (pBench->pRenderer) pBench->pRenderer->Shutdown();
+    pBench->pRenderer.reset();
+    TextureCache::GetInstance().RemoveAllTextures();
+    pBench->pGL.reset();
+}
 
 constexpr int kGameBenchFrameW = 720;
 constexpr int kGameBenchFrameH = 1280;
@@ -68,5 +91,7 @@ inline bool StartGameBench(GameBench& bench, const std::vector<std::string>& vec
         if (entry.is_regular_file() && !bFontPage && (strExt == ".png" || strExt == ".jpg"))
             of_get_texture_decode(std::filesystem::relative(entry.path(), PENTAVO_BENCH_RES_DIR).string());
     }
+    RunningGameBench() = &bench;
+    std::atexit(&StopGameBench);
     return true;
 }

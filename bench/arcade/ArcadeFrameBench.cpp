@@ -1,14 +1,20 @@
-// CPU time per frame of the arcade scene during a line clearing with the ribbons on screen: the real layout and
-// pictures of the asset build, a board one cell short of completing every line, the last cell dropped so that
-// all 61 cells fly off, and the three ribbon bursts of a new record over it. A frame is the director's tick
-// (actions, particles), the visit into the render queue and the renderer's draw submission in an offscreen GLES
-// context, ended by glFinish so that no work is queued for later.
+// Main-thread CPU time of every frame of the biggest arcade line clearing with the ribbons on screen, the drop
+// frame included, against a hand-written GLES2 batch drawing that same frame's quads. The real layout and pictures
+// of the asset build; a board one cell short of completing every line, the ribbon bursts of a new record thrown
+// over it, and the last cell dropped so that all 61 cells fly off.
 //
 //   bench_arcade [google benchmark flags]
 //
-// The flight lasts 0.8 s (48 frames); then the board is filled again and the next clearing starts, outside the
-// timed part. Times are the main thread's CPU time (what the game loop pays); the target is a tenth
-// of the 16.7 ms frame.
+// The drop frame starts as the finger leaves the screen: the release (the drop, the save, the clearing starting),
+// then the director's tick, the visit into the render queue and the draw submission in an offscreen GLES context,
+// ended by glFinish. The 48 frames of the 0.8 s flight follow. After each engine frame the hand batch draws the
+// quads captured from that frame's queue, so both sides see the same machine. One iteration is one clearing;
+// between clearings the board is filled again, outside the timing.
+//
+// Per repetition, each frame of the clearing gets the median over the repetition's clearings; the figures are:
+//   worst      the slowest of those frames, against the hand batch on the same frame (target <= 1.3x)
+//   p99        the 99th percentile of every single frame against the hand batch's (noise included)
+//   drop       the drop frame against the median flight frame (target <= 1.3x)
 #include "engine/core/Director.h"
 #include "engine/core/Event.h"
 #include "engine/core/Sprite.h"
@@ -25,6 +31,7 @@
 #include "game/scenes/GamePlaySingle.h"
 #include "game/ui/UIManager.h"
 #include "bench/GameBenchSetup.h"
+#include "bench/PairedFrames.h"
 
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
@@ -79,8 +86,12 @@ void SaveFullBoard()
     store.SetIntegerForKey("score_high", 100000);
 }
 
+// Where the drop frame begins: the release of the finger.
+double g_dReleaseMs = 0.0;
+
 void Touch(eTouch ePhase, Vec2 v2World)
 {
+    if (ePhase == eTouchEnded) g_dReleaseMs = ThreadCpuMs();
     Director::GetInstance().DispatchTouch(0,
                                           ePhase == eTouchBegan   ? eTouchPhaseBegan
                                           : ePhase == eTouchMoved ? eTouchPhaseMoved
@@ -88,25 +99,26 @@ void Touch(eTouch ePhase, Vec2 v2World)
                                           v2World);
 }
 
-// A new arcade scene on the full board, the last cell dropped and the ribbons thrown over it. False when the drop
-// was refused (the assets' shapes or board changed).
-bool StartClearing()
+// A new arcade scene on the full board, the ribbons thrown over it and the last cell dragged onto its place and
+// released: the release is the start of the drop frame (g_dReleaseMs). False when the drop was refused (the
+// assets' shapes or board changed).
+bool DropLastCell()
 {
     SaveFullBoard();
     Director& director = Director::GetInstance();
     director.ReplaceScene(GamePlaySingle::Create());
     director.Tick(kDt);
+    UIManager::GetInstance().PlayParticle(director.GetRunningScene());
     const ArcadeDropResult drop = DropArcadePiece(0, 4, 4, &Touch,
                                                   [&director](int nFrames)
                                                   {
                                                       for (int i = 0; i < nFrames; ++i)
                                                           director.Tick(kDt);
                                                   });
-    UIManager::GetInstance().PlayParticle(director.GetRunningScene());
     return drop.bAccepted && DataManager::GetInstance().m_nScore > 120;
 }
 
-void BM_ArcadeLineClearingWithRibbons(benchmark::State& state)
+void BM_ArcadeLineClearing(benchmark::State& state)
 {
     Shared& shared = GetShared();
     if (!shared.strError.empty())
@@ -115,43 +127,93 @@ void BM_ArcadeLineClearingWithRibbons(benchmark::State& state)
         return;
     }
     Director& director = Director::GetInstance();
+    HandBatch hand;
     RenderQueue queue;
+    constexpr int kFrames = 1 + kFlightFrames; // the drop frame, then the flight
+    std::vector<std::vector<double>> vecEngine(kFrames), vecHand(kFrames);
+    std::vector<double> vecAllEngine, vecAllHand;
     int nDrawCalls = 0;
-    int nFlightFrames = 0;
     int nMinRibbons = 3; // ribbon bursts still on screen half-way through each flight
-    bool bOk = StartClearing();
     for (auto _ : state)
     {
-        if (!bOk)
+        if (!DropLastCell())
         {
             state.SkipWithError("the drop on the last free cell was refused");
             break;
         }
-        director.Tick(kDt);
-        director.Render(queue);
-        shared.pRenderer->Draw(queue, director.GetVisibleSize(), director.GetFrameSize());
-        glFinish();
-        nDrawCalls = std::max(nDrawCalls, shared.pRenderer->GetDrawCalls());
-        if (nFlightFrames % kFlightFrames == kFlightFrames / 2)
+        double dClearingMs = 0.0;
+        for (int f = 0; f < kFrames; ++f)
         {
-            state.PauseTiming();
-            int nRibbons = 0;
-            for (Node* pChild : director.GetRunningScene()->GetChildren())
-                nRibbons += dynamic_cast<ParticleSystem*>(pChild) != nullptr ? 1 : 0;
-            nMinRibbons = std::min(nMinRibbons, nRibbons);
-            state.ResumeTiming();
+            const double dStart = f == 0 ? g_dReleaseMs : ThreadCpuMs();
+            director.Tick(kDt);
+            director.Render(queue);
+            shared.pRenderer->Draw(queue, director.GetVisibleSize(), director.GetFrameSize());
+            glFinish();
+            const double dEngine = ThreadCpuMs() - dStart;
+            hand.Capture(queue);
+            const double dHandStart = ThreadCpuMs();
+            hand.Draw(director.GetVisibleSize(), director.GetFrameSize());
+            const double dHand = ThreadCpuMs() - dHandStart;
+            vecEngine[f].push_back(dEngine);
+            vecHand[f].push_back(dHand);
+            vecAllEngine.push_back(dEngine);
+            vecAllHand.push_back(dHand);
+            dClearingMs += dEngine;
+            nDrawCalls = std::max(nDrawCalls, shared.pRenderer->GetDrawCalls());
+            if (f == kFrames / 2)
+            {
+                int nRibbons = 0;
+                for (Node* pChild : director.GetRunningScene()->GetChildren())
+                    nRibbons += dynamic_cast<ParticleSystem*>(pChild) != nullptr ? 1 : 0;
+                nMinRibbons = std::min(nMinRibbons, nRibbons);
+            }
         }
-        if (++nFlightFrames % kFlightFrames == 0)
-        {
-            state.PauseTiming();
-            bOk = StartClearing();
-            state.ResumeTiming();
-        }
+        state.SetIterationTime(dClearingMs / 1000.0);
     }
+    if (vecAllEngine.empty()) return;
+    std::vector<double> vecFrameEngine(kFrames), vecFrameHand(kFrames);
+    for (int f = 0; f < kFrames; ++f)
+    {
+        vecFrameEngine[f] = MedianOf(vecEngine[f]);
+        vecFrameHand[f] = MedianOf(vecHand[f]);
+    }
+    const int nWorst = static_cast<int>(std::max_element(vecFrameEngine.begin(), vecFrameEngine.end()) -
+                                        vecFrameEngine.begin());
+    const double dFlight = MedianOf(std::vector<double>(vecFrameEngine.begin() + 1, vecFrameEngine.end()));
+    state.counters["worst_ms"] = vecFrameEngine[nWorst];
+    state.counters["worst_frame"] = nWorst;
+    state.counters["worst_hand_ms"] = vecFrameHand[nWorst];
+    state.counters["worst_ratio"] = vecFrameEngine[nWorst] / vecFrameHand[nWorst];
+    state.counters["p99_ms"] = QuantileOf(vecAllEngine, 0.99);
+    state.counters["p99_hand_ms"] = QuantileOf(vecAllHand, 0.99);
+    state.counters["p99_ratio"] = QuantileOf(vecAllEngine, 0.99) / QuantileOf(vecAllHand, 0.99);
+    state.counters["drop_ms"] = vecFrameEngine[0];
+    state.counters["drop_hand_ms"] = vecFrameHand[0];
+    state.counters["flight_ms"] = dFlight;
+    state.counters["drop_ratio"] = vecFrameEngine[0] / dFlight;
     state.counters["max_draw_calls"] = nDrawCalls;
     state.counters["ribbon_bursts"] = nMinRibbons;
 }
-BENCHMARK(BM_ArcadeLineClearingWithRibbons)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArcadeLineClearing)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6)->Repetitions(5);
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    const std::string strName = "BM_ArcadeLineClearing";
+    FigureReporter reporter({{strName, "worst_ms", "worst frame (median clearing), engine", "ms"},
+                             {strName, "worst_hand_ms", "worst frame, hand batch", "ms"},
+                             {strName, "p99_ms", "p99 of all frames, engine", "ms"},
+                             {strName, "p99_hand_ms", "p99 of all frames, hand batch", "ms"},
+                             {strName, "drop_ms", "drop frame, engine", "ms"},
+                             {strName, "drop_hand_ms", "drop frame, hand batch", "ms"},
+                             {strName, "flight_ms", "median flight frame, engine", "ms"}},
+                            "");
+    reporter.SetLastLine(
+        [&strName](const FigureReporter& r)
+        {
+            return "ratio worst/hand " + FormatSpread(r.Get(strName, "worst_ratio")) + ", p99/hand " +
+                   FormatSpread(r.Get(strName, "p99_ratio")) + " (target <= 1.3); drop/flight " +
+                   FormatSpread(r.Get(strName, "drop_ratio")) + " (target <= 1.3)";
+        });
+    return RunWithFigures(argc, argv, reporter);
+}

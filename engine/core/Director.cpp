@@ -12,6 +12,7 @@
 #include "engine/render/TextureCache.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 
 namespace
@@ -42,8 +43,14 @@ Director::Director()
 
 Director::~Director()
 {
-    // Nodes unregister from the managers as they go, so they go first. No OnExit here: at process exit other
-    // singletons may already be gone (hosts call Reset() before leaving main for an orderly end).
+    DropSceneGraph();
+    g_bDirectorDestroyed = true;
+}
+
+void Director::DropSceneGraph()
+{
+    // Nodes unregister from the managers as they go, so they go first. No OnExit here: this runs at process exit
+    // (hosts call Reset() before leaving main for an orderly end).
     m_pFadeLayer.reset();
     m_pPendingScene.reset();
     m_pRunningScene.reset();
@@ -52,7 +59,25 @@ Director::~Director()
         std::vector<std::unique_ptr<Node>> vec = std::move(m_vecGraveyard);
         m_vecGraveyard.clear();
     }
-    g_bDirectorDestroyed = true;
+}
+
+void Director::DropSceneGraphAtExit()
+{
+    std::atexit(
+        []
+        {
+            if (Director::IsAlive()) Director::GetInstance().DropSceneGraph();
+        });
+}
+
+void Director::DropSceneGraphBeforeSingletonsGo()
+{
+    // The director is usually the first singleton made, so its own destructor runs after those of the game's
+    // singletons, and a scene's destructor that tells the game's data model to forget it would write into a
+    // destroyed object. Registered at the first scene, after that scene's Init has made what it uses, the hook
+    // drops the graph while those singletons are still there.
+    static const bool s_bRegistered = (DropSceneGraphAtExit(), true);
+    (void)s_bRegistered;
 }
 
 // --- Display -------------------------------------------------------------------------------------------------------
@@ -162,6 +187,7 @@ void Director::RunWithScene(std::unique_ptr<Scene> pScene)
         ReplaceScene(std::move(pScene));
         return;
     }
+    DropSceneGraphBeforeSingletonsGo();
     m_pRunningScene = std::move(pScene);
     m_pRunningScene->OnEnter();
     m_pRunningScene->OnEnterTransitionDidFinish();
@@ -191,6 +217,7 @@ void Director::ReplaceScene(std::unique_ptr<Scene> pScene)
         m_pFadeLayer.reset();
     }
     ReleaseRunningScene();
+    DropSceneGraphBeforeSingletonsGo();
     m_pRunningScene = std::move(pScene);
     m_pRunningScene->OnEnter();
     m_pRunningScene->OnEnterTransitionDidFinish();
@@ -217,6 +244,7 @@ void Director::ReplaceSceneWithFade(std::unique_ptr<Scene> pScene, float fDurati
         if (m_pPendingScene) BuryNode(std::move(m_pPendingScene));
     }
     if (!m_pRunningScene) StartAnimation();
+    DropSceneGraphBeforeSingletonsGo();
     m_pPendingScene = std::move(pScene);
     m_pFadeLayer =
         LayerColor::Create(Color4B{c3Color.r, c3Color.g, c3Color.b, 255}, m_szVisible.width, m_szVisible.height);

@@ -121,9 +121,16 @@ public:
 
     // Tests: drops every scene, node, schedule, action and listener and restores the default settings.
     void Reset();
+    // At process exit, drops every scene and node (no OnExit) before the destructor of any static whose
+    // construction finished before this call: a singleton that nodes' destructors talk to calls it right after
+    // it is made, so that it outlives the nodes even though the director was made first. The director does it
+    // itself at its first scene.
+    static void DropSceneGraphAtExit();
 
 private:
     Director();
+    void DropSceneGraph();
+    static void DropSceneGraphBeforeSingletonsGo();
     void UpdateVisibleSize();
     void UpdateTransition(float fDelta);
     void SwapToPendingScene();

@@ -1,4 +1,5 @@
 #include "game/model/DataManager.h"
+#include "engine/core/Director.h"
 
 #include "engine/core/Log.h"
 #include "engine/core/Node.h"
@@ -16,6 +17,9 @@ constexpr Size kDesignCellSize{80.0f, 70.0f};
 DataManager& DataManager::GetInstance()
 {
     static DataManager s_instance;
+    // Scenes tell it to forget them from their destructors, so at exit the scene graph goes first.
+    static const bool s_bNodesGoFirst = (Director::DropSceneGraphAtExit(), true);
+    (void)s_bNodesGoFirst;
     return s_instance;
 }
 

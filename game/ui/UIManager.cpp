@@ -1,4 +1,5 @@
 #include "game/ui/UIManager.h"
+#include "engine/core/Director.h"
 
 #include "engine/action/Actions.h"
 #include "engine/core/LayerColor.h"
@@ -97,6 +98,9 @@ const char* GetUITypeName(eUIType eKind)
 UIManager& UIManager::GetInstance()
 {
     static UIManager s_instance;
+    // Scenes tell it to forget them from their destructors, so at exit the scene graph goes first.
+    static const bool s_bNodesGoFirst = (Director::DropSceneGraphAtExit(), true);
+    (void)s_bNodesGoFirst;
     return s_instance;
 }
 

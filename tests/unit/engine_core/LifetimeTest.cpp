@@ -181,4 +181,47 @@ TEST_F(EngineCoreTest, RemoveAllChildrenAndRemoveByNameOrTag)
     Ticks(1);
     EXPECT_TRUE(bA && bB && bC);
 }
+
+// A singleton made after the director and its first scene, whose destructor marks it gone, and a scene that talks to it from its own
+// destructor, as the game's data model and play scenes do.
+bool g_bRegistryGone = false;
+struct Registry
+{
+    ~Registry() { g_bRegistryGone = true; }
+    static Registry& GetInstance(bool bNodesGoFirst)
+    {
+        static Registry s_registry;
+        if (bNodesGoFirst) Director::DropSceneGraphAtExit();
+        return s_registry;
+    }
+};
+struct ForgettingScene : Scene
+{
+    ~ForgettingScene() override
+    {
+        if (g_bRegistryGone) std::_Exit(7); // would write into a destroyed object
+    }
+};
+
+void ExitWithSceneRunning(bool bNodesGoFirst)
+{
+    Director& director = Director::GetInstance();
+    director.Reset();
+    auto pFirst = std::make_unique<Scene>();
+    pFirst->Init();
+    director.RunWithScene(std::move(pFirst));
+    Registry::GetInstance(bNodesGoFirst); // made after the first scene
+    auto pScene = std::make_unique<ForgettingScene>();
+    pScene->Init();
+    director.RunWithScene(std::move(pScene));
+    std::exit(0); // no Reset: static teardown takes the scene down
+}
+
+TEST(DirectorExitTest, AtExitTheSceneGraphGoesBeforeTheSingletonsItsNodesTalkTo)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(ExitWithSceneRunning(true), testing::ExitedWithCode(0), "");
+    // The control: without the hook the director, made first, outlives the singleton.
+    EXPECT_EXIT(ExitWithSceneRunning(false), testing::ExitedWithCode(7), "");
+}
 } // namespace
