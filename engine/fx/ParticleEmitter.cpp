@@ -1,5 +1,7 @@
 #include "engine/fx/ParticleEmitter.h"
 
+#include "engine/store/Random.h"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -8,7 +10,7 @@ namespace
 {
 float Spread(std::mt19937& rng)
 {
-    return std::uniform_real_distribution<float>(-1.0f, 1.0f)(rng);
+    return Random::FloatFrom(rng, -1.0f, 1.0f);
 }
 
 float Clamp01(float f)

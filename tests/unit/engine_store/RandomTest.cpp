@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <limits>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -31,11 +32,52 @@ TEST(Random, SameSeedSameSequenceThroughTheSharedEngine)
     Random::Seed(1235);
     EXPECT_NE(Draw(50), vecFirst);
 
-    // The draws are the standard distributions over a plain mt19937: a seeded game replays on any build.
+    // The draws are our distribution over a plain mt19937: the same from a copy of the generator.
     std::mt19937 reference(1234);
-    std::uniform_int_distribution<int> dist(0, 1000000);
     for (int n : vecFirst)
-        EXPECT_EQ(n, dist(reference));
+        EXPECT_EQ(n, Random::IntFrom(reference, 0, 1000000));
+}
+
+// A seed means the same game with every standard library: these are the first draws of --seed 20240601 as the
+// game makes them, written down once. A change here changes every seeded game (and every scenario).
+TEST(Random, ASeedsFirstDrawsArePinned)
+{
+    Random::Seed(20240601u);
+    std::vector<int> vecDigits;
+    for (int i = 0; i < 10; ++i)
+        vecDigits.push_back(Random::Int(0, 9));
+    EXPECT_EQ(vecDigits, (std::vector<int>{5, 8, 9, 4, 9, 2, 0, 5, 8, 3}));
+    std::vector<int> vecWide;
+    for (int i = 0; i < 4; ++i)
+        vecWide.push_back(Random::Int(-1000000, 1000000));
+    EXPECT_EQ(vecWide, (std::vector<int>{927528, 822629, -368934, 161355}));
+    EXPECT_EQ(Random::Float(0.0f, 1.0f), 0.659257531f);
+    EXPECT_EQ(Random::Float(0.0f, 1.0f), 0.53974849f);
+    EXPECT_EQ(Random::Float(0.0f, 1.0f), 0.383155346f);
+    // Underneath, the generator is the standard's mt19937 (its outputs are fixed by the standard itself).
+    Random::Seed(20240601u);
+    EXPECT_EQ(Random::GetEngine()(), 1737400095u);
+    std::mt19937 defaultSeeded;
+    EXPECT_EQ(defaultSeeded(), 3499211612u);
+}
+
+// A range that does not divide 2^32 would favour its low values under a plain modulo: with a range of 3 * 2^30
+// the lowest third would come up half the time. Rejection keeps it at a third.
+TEST(Random, IntIsUnbiasedOnRangesThatDoNotDivideTheOutputs)
+{
+    Random::Seed(3u);
+    constexpr int kDraws = 6000;
+    constexpr int nLo = std::numeric_limits<int>::min();
+    constexpr int nHi = (1 << 30) - 1;
+    int nLowThird = 0;
+    for (int i = 0; i < kDraws; ++i)
+        if (Random::Int(nLo, nHi) < nLo + (1 << 30)) ++nLowThird;
+    EXPECT_NEAR(nLowThird, kDraws / 3, 200);
+    // The whole int range is one output per draw.
+    std::mt19937 reference(3u);
+    Random::Seed(3u);
+    const int nWhole = Random::Int(nLo, std::numeric_limits<int>::max());
+    EXPECT_EQ(static_cast<uint32_t>(nWhole) ^ 0x80000000u, static_cast<uint32_t>(reference()));
 }
 
 TEST(Random, GetEngineIsTheOneSharedGenerator)
@@ -49,8 +91,7 @@ TEST(Random, GetEngineIsTheOneSharedGenerator)
     EXPECT_EQ(nDirect, reference());
     // A raw draw from the engine advances what Int sees next (the reference is one draw ahead already).
     Random::GetEngine()();
-    std::uniform_int_distribution<int> dist(1, 6);
-    EXPECT_EQ(Random::Int(1, 6), dist(reference));
+    EXPECT_EQ(Random::Int(1, 6), Random::IntFrom(reference, 1, 6));
 }
 
 TEST(Random, IntBoundsAreInclusiveAndFloatHalfOpen)

@@ -78,8 +78,8 @@ TEST_F(ArcadeSupplyTest, ShapeIsDrawnBeforeColour)
 {
     StartArcade();
     std::mt19937 copy = Random::GetEngine();
-    const int nShape = std::uniform_int_distribution<int>(0, static_cast<int>(ArcadeShapes().size()) - 1)(copy);
-    const int nColor = std::uniform_int_distribution<int>(0, 9)(copy);
+    const int nShape = Random::IntFrom(copy, 0, static_cast<int>(ArcadeShapes().size()) - 1);
+    const int nColor = Random::IntFrom(copy, 0, 9);
     SetSlot(0, -1, -1);
     EXPECT_EQ(Data().m_vecMoveBlock[0].first.nShape, nShape);
     EXPECT_EQ(Data().m_vecMoveBlock[0].first.nColor, nColor);

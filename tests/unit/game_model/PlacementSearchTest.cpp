@@ -25,7 +25,7 @@ void SeedForPattern(int nPattern)
     {
         Random::Seed(nSeed);
         std::mt19937 copy = Random::GetEngine();
-        if (std::uniform_int_distribution<int>(0, 3)(copy) == nPattern)
+        if (Random::IntFrom(copy, 0, 3) == nPattern)
         {
             Random::Seed(nSeed);
             return;
