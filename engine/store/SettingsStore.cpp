@@ -4,10 +4,13 @@
 #include "engine/store/FileUtils.h"
 
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <exception>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -44,158 +47,157 @@ int ClampToInt(int64_t n)
     if (n < INT_MIN) return INT_MIN;
     return static_cast<int>(n);
 }
-} // namespace
 
-SettingsStore& SettingsStore::GetInstance()
+// One open settings.db with its prepared statements. Used by one thread at a time: the opening thread until the
+// writer starts, the writer after.
+struct Database
 {
-    static SettingsStore s_instance;
-    return s_instance;
-}
+    sqlite3* pDb = nullptr;
+    sqlite3_stmt* pSet = nullptr;
+    sqlite3_stmt* pDelete = nullptr;
+    std::string strPath;
 
-SettingsStore::~SettingsStore()
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    CloseHandles();
-}
+    ~Database() { Close(); }
 
-void SettingsStore::SetDataDir(const std::string& strDir)
-{
-    SettingsStore& store = GetInstance();
-    std::lock_guard<std::mutex> lock(store.m_mutex);
-    store.CloseHandles();
-    FileUtils::GetInstance().SetWritablePath(strDir);
-}
-
-std::string SettingsStore::GetDataDir()
-{
-    return FileUtils::GetInstance().GetWritablePath();
-}
-
-// ---- opening and closing ----
-
-bool SettingsStore::EnsureOpen()
-{
-    if (m_pDb) return true;
-
-    const std::string strDir = FileUtils::GetInstance().GetWritablePath();
-    if (!FileUtils::GetInstance().CreateDirectories(strDir))
+    void Close()
     {
-        OpenInMemory(("cannot create data directory " + strDir).c_str());
-        return m_pDb != nullptr;
-    }
-
-    const std::string strPath = strDir + kFileName;
-    std::string strError;
-    int nCode = TryOpen(strPath, strError);
-    if (nCode != SQLITE_OK && IsFileBroken(nCode) && PathExists(strPath))
-    {
-        MoveAside(strPath);
-        LOG_WARN(kTag, "%s is unusable (%s); moved aside, starting with empty settings", strPath.c_str(),
-                 strError.c_str());
-        nCode = TryOpen(strPath, strError);
-    }
-    if (nCode != SQLITE_OK) OpenInMemory((strPath + ": " + strError).c_str());
-    return m_pDb != nullptr;
-}
-
-int SettingsStore::TryOpen(const std::string& strPath, std::string& rstrError)
-{
-    CloseHandles();
-    const int nFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-    int nCode = sqlite3_open_v2(strPath.empty() ? ":memory:" : strPath.c_str(), &m_pDb, nFlags, nullptr);
-    auto fail = [&](int nErr)
-    {
-        rstrError = m_pDb ? sqlite3_errmsg(m_pDb) : sqlite3_errstr(nErr);
-        if (rstrError.empty() || rstrError == "not an error") rstrError = sqlite3_errstr(nErr);
-        CloseHandles();
-        return nErr;
-    };
-    if (nCode != SQLITE_OK) return fail(nCode);
-    sqlite3_extended_result_codes(m_pDb, 0);
-    // Another process (a second game window on the same data dir) may hold the write lock for a moment.
-    sqlite3_busy_timeout(m_pDb, 2000);
-
-    // The first statements read the header: a file that is not a database fails here, not at open.
-    const char* aszSetup[] = {
-        "PRAGMA journal_mode=WAL",
-        "PRAGMA synchronous=FULL",
-        "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL)",
-    };
-    for (const char* szSql : aszSetup)
-    {
-        nCode = sqlite3_exec(m_pDb, szSql, nullptr, nullptr, nullptr);
-        if (nCode != SQLITE_OK) return fail(nCode);
-    }
-    // A damaged page further in would only show when some key happens to live on it; look now, it is a small file.
-    std::string strCheck;
-    nCode = sqlite3_exec(
-        m_pDb, "PRAGMA quick_check",
-        [](void* p, int nCols, char** aszValues, char**)
+        for (sqlite3_stmt** ppStmt : {&pSet, &pDelete})
         {
-            if (nCols > 0 && aszValues[0]) *static_cast<std::string*>(p) += aszValues[0];
-            return 0;
-        },
-        &strCheck, nullptr);
-    if (nCode != SQLITE_OK) return fail(nCode);
-    if (strCheck != "ok")
-    {
-        CloseHandles();
-        rstrError = "integrity check: " + strCheck.substr(0, 200);
-        return SQLITE_CORRUPT;
+            sqlite3_finalize(*ppStmt);
+            *ppStmt = nullptr;
+        }
+        // An open transaction is rolled back by close.
+        if (pDb) sqlite3_close_v2(pDb);
+        pDb = nullptr;
+        strPath.clear();
     }
 
-    struct
+    // Opens (creating) the file and reads every row into rmapValues. Returns an SQLite code; rstrError says why.
+    int Open(const std::string& strFile, std::map<std::string, int64_t>& rmapValues, std::string& rstrError)
     {
-        sqlite3_stmt** ppStmt;
-        const char* szSql;
-    } aStatements[] = {
-        {&m_pStmtGet, "SELECT value FROM settings WHERE key = ?1"},
-        {&m_pStmtSet, "INSERT INTO settings(key, value) VALUES(?1, ?2) "
-                      "ON CONFLICT(key) DO UPDATE SET value = excluded.value"},
-        {&m_pStmtDelete, "DELETE FROM settings WHERE key = ?1"},
-        {&m_pStmtAll, "SELECT key, value FROM settings ORDER BY key"},
-    };
-    for (const auto& s : aStatements)
-    {
-        nCode = sqlite3_prepare_v3(m_pDb, s.szSql, -1, SQLITE_PREPARE_PERSISTENT, s.ppStmt, nullptr);
-        if (nCode != SQLITE_OK)
-            return fail(nCode == SQLITE_ERROR ? SQLITE_CORRUPT : nCode); // e.g. a foreign "settings" table
-    }
-    m_strPath = strPath;
-    return SQLITE_OK;
-}
+        Close();
+        rmapValues.clear();
+        const int nFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+        int nCode = sqlite3_open_v2(strFile.c_str(), &pDb, nFlags, nullptr);
+        auto fail = [&](int nErr)
+        {
+            rstrError = pDb ? sqlite3_errmsg(pDb) : sqlite3_errstr(nErr);
+            if (rstrError.empty() || rstrError == "not an error") rstrError = sqlite3_errstr(nErr);
+            Close();
+            rmapValues.clear();
+            return nErr;
+        };
+        if (nCode != SQLITE_OK) return fail(nCode);
+        sqlite3_extended_result_codes(pDb, 0);
+        // Another process (a second game window on the same data dir) may hold the write lock for a moment.
+        sqlite3_busy_timeout(pDb, 2000);
 
-void SettingsStore::OpenInMemory(const char* szWhy)
-{
-    std::string strError;
-    if (TryOpen("", strError) != SQLITE_OK)
-    {
-        LOG_ERROR(kTag, "%s; no settings store at all: %s", szWhy, strError.c_str());
-        return;
-    }
-    LOG_ERROR(kTag, "%s; settings are kept in memory only and will not survive this run", szWhy);
-}
+        // The first statements read the header: a file that is not a database fails here, not at open.
+        const char* aszSetup[] = {
+            "PRAGMA journal_mode=WAL",
+            "PRAGMA synchronous=FULL",
+            "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL)",
+        };
+        for (const char* szSql : aszSetup)
+        {
+            nCode = sqlite3_exec(pDb, szSql, nullptr, nullptr, nullptr);
+            if (nCode != SQLITE_OK) return fail(nCode);
+        }
+        // A damaged page further in would only show when some key happens to live on it; look now, it is a small
+        // file.
+        std::string strCheck;
+        nCode = sqlite3_exec(
+            pDb, "PRAGMA quick_check",
+            [](void* p, int nCols, char** aszValues, char**)
+            {
+                if (nCols > 0 && aszValues[0]) *static_cast<std::string*>(p) += aszValues[0];
+                return 0;
+            },
+            &strCheck, nullptr);
+        if (nCode != SQLITE_OK) return fail(nCode);
+        if (strCheck != "ok")
+        {
+            Close();
+            rstrError = "integrity check: " + strCheck.substr(0, 200);
+            return SQLITE_CORRUPT;
+        }
 
-void SettingsStore::CloseHandles()
-{
-    for (sqlite3_stmt** ppStmt : {&m_pStmtGet, &m_pStmtSet, &m_pStmtDelete, &m_pStmtAll})
-    {
-        sqlite3_finalize(*ppStmt);
-        *ppStmt = nullptr;
-    }
-    if (m_pDb)
-    {
-        // An open transaction is rolled back by close: a Batch cut short by Close leaves the old values.
-        sqlite3_close_v2(m_pDb);
-        m_pDb = nullptr;
-        ++m_nGeneration;
-    }
-    m_strPath.clear();
-    m_nBatchDepth = 0;
-    m_bBatchFailed = false;
-}
+        struct
+        {
+            sqlite3_stmt** ppStmt;
+            const char* szSql;
+        } aStatements[] = {
+            {&pSet, "INSERT INTO settings(key, value) VALUES(?1, ?2) "
+                    "ON CONFLICT(key) DO UPDATE SET value = excluded.value"},
+            {&pDelete, "DELETE FROM settings WHERE key = ?1"},
+        };
+        for (const auto& s : aStatements)
+        {
+            nCode = sqlite3_prepare_v3(pDb, s.szSql, -1, SQLITE_PREPARE_PERSISTENT, s.ppStmt, nullptr);
+            if (nCode != SQLITE_OK)
+                return fail(nCode == SQLITE_ERROR ? SQLITE_CORRUPT : nCode); // e.g. a foreign "settings" table
+        }
 
-void SettingsStore::MoveAside(const std::string& strPath)
+        sqlite3_stmt* pAll = nullptr;
+        nCode = sqlite3_prepare_v2(pDb, "SELECT key, value FROM settings", -1, &pAll, nullptr);
+        if (nCode != SQLITE_OK) return fail(nCode == SQLITE_ERROR ? SQLITE_CORRUPT : nCode);
+        while ((nCode = sqlite3_step(pAll)) == SQLITE_ROW)
+        {
+            const unsigned char* sz = sqlite3_column_text(pAll, 0);
+            const int nBytes = sqlite3_column_bytes(pAll, 0);
+            rmapValues[std::string(sz ? reinterpret_cast<const char*>(sz) : "", static_cast<size_t>(nBytes))] =
+                sqlite3_column_int64(pAll, 1);
+        }
+        sqlite3_finalize(pAll);
+        if (nCode != SQLITE_DONE) return fail(nCode);
+        strPath = strFile;
+        return SQLITE_OK;
+    }
+
+    int Exec(const char* szSql) { return sqlite3_exec(pDb, szSql, nullptr, nullptr, nullptr); }
+
+    int Step(sqlite3_stmt* pStmt)
+    {
+        const int nCode = sqlite3_step(pStmt);
+        sqlite3_reset(pStmt);
+        sqlite3_clear_bindings(pStmt);
+        return nCode == SQLITE_DONE || nCode == SQLITE_ROW ? SQLITE_OK : nCode;
+    }
+
+    int Put(const SettingsStore::Op& op)
+    {
+        sqlite3_stmt* pStmt = op.onValue ? pSet : pDelete;
+        sqlite3_bind_text(pStmt, 1, op.strKey.data(), static_cast<int>(op.strKey.size()), SQLITE_STATIC);
+        if (op.onValue) sqlite3_bind_int64(pStmt, 2, *op.onValue);
+        return Step(pStmt);
+    }
+
+    // One transaction: the ops in order, or with bReplaceAll the table made equal to mapAll.
+    int Commit(const std::vector<SettingsStore::Op>& vecOps, bool bReplaceAll,
+               const std::map<std::string, int64_t>& mapAll)
+    {
+        // IMMEDIATE takes the write lock now, so the transaction cannot fail half-way on a lock another process
+        // holds.
+        int nCode = Exec("BEGIN IMMEDIATE");
+        if (nCode == SQLITE_OK && bReplaceAll)
+        {
+            nCode = Exec("DELETE FROM settings");
+            for (auto it = mapAll.begin(); nCode == SQLITE_OK && it != mapAll.end(); ++it)
+                nCode = Put(SettingsStore::Op{it->first, it->second});
+        }
+        else
+        {
+            for (size_t i = 0; nCode == SQLITE_OK && i < vecOps.size(); ++i)
+                nCode = Put(vecOps[i]);
+        }
+        if (nCode == SQLITE_OK) nCode = Exec("COMMIT");
+        // A full disk or an I/O error may already have ended the transaction; only roll back one that is open.
+        if (nCode != SQLITE_OK && !sqlite3_get_autocommit(pDb)) Exec("ROLLBACK");
+        return nCode;
+    }
+};
+
+void MoveAside(const std::string& strPath)
 {
     // The WAL belongs to the broken file: left in place it would be replayed into the fresh one.
     int n = 1;
@@ -207,137 +209,326 @@ void SettingsStore::MoveAside(const std::string& strPath)
         ::unlink((strPath + "-wal").c_str());
     ::unlink((strPath + "-shm").c_str());
 }
+} // namespace
 
-void SettingsStore::RecoverFromCorruption(const char* szWhere)
+// ---- the writer thread ----
+
+// Owns the open file once the store has read it, and commits the transactions handed to it in order. It keeps its
+// own copy of the table as of the last transaction it took, so that a commit that failed (or a file that turned out
+// corrupt and was replaced) can be made good by writing the whole table in the next one.
+class SettingsStore::Writer
 {
-    const std::string strPath = m_strPath;
-    const int nDepth = m_nBatchDepth;
-    const uint64_t nGeneration = m_nGeneration;
-    CloseHandles();
-    if (!strPath.empty())
+public:
+    Writer(std::unique_ptr<Database> pDb, std::map<std::string, int64_t> mapValues)
+        : m_pDb(std::move(pDb)), m_strPath(m_pDb->strPath), m_mapMirror(std::move(mapValues)),
+          m_thread([this] { Run(); })
+    {
+    }
+
+    ~Writer()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_bStop = true;
+        }
+        m_cvWork.notify_one();
+        m_thread.join(); // the queue is drained first
+    }
+
+    void Submit(uint64_t nSequence, std::vector<Op> vecOps)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_queue.push_back(Txn{nSequence, std::move(vecOps)});
+        }
+        m_cvWork.notify_one();
+    }
+
+    void Flush(uint64_t& rnLastSequence)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_queue.empty() && !m_bBusy && m_bFailing)
+        {
+            m_queue.push_back(Txn{++rnLastSequence, {}}); // nothing new, but the table is written whole once more
+            m_cvWork.notify_one();
+        }
+        m_cvIdle.wait(lock, [this] { return m_queue.empty() && !m_bBusy; });
+    }
+
+    void SetListener(CommitListener fnListener)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_fnListener = std::move(fnListener);
+    }
+
+    bool IsPersistent()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return !m_bLost;
+    }
+
+    const std::string& GetPath() const { return m_strPath; }
+
+private:
+    struct Txn
+    {
+        uint64_t nSequence = 0;
+        std::vector<Op> vecOps;
+    };
+
+    void Run()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;)
+        {
+            m_cvWork.wait(lock, [this] { return m_bStop || !m_queue.empty(); });
+            if (m_queue.empty()) break; // stopping, and nothing is left
+            Txn txn = std::move(m_queue.front());
+            m_queue.pop_front();
+            m_bBusy = true;
+            const CommitListener fnListener = m_fnListener;
+            lock.unlock();
+            const bool bLost = Apply(txn, fnListener);
+            lock.lock();
+            m_bLost = bLost;
+            m_bBusy = false;
+            if (m_queue.empty()) m_cvIdle.notify_all();
+        }
+        m_cvIdle.notify_all();
+    }
+
+    // Writer thread only. Returns true when the file is gone for good (the store lives in memory from now on).
+    bool Apply(const Txn& txn, const CommitListener& fnListener)
+    {
+        for (const Op& op : txn.vecOps)
+        {
+            if (op.onValue)
+                m_mapMirror[op.strKey] = *op.onValue;
+            else
+                m_mapMirror.erase(op.strKey);
+        }
+        if (!m_pDb->pDb) return true;
+        if (fnListener) fnListener(txn.nSequence, false);
+        const bool bWhole = m_bFailing;
+        int nCode = m_pDb->Commit(txn.vecOps, bWhole, m_mapMirror);
+        if (nCode != SQLITE_OK && IsFileBroken(nCode))
+        {
+            // The file broke under us: put it aside and write what the game knows into a fresh one.
+            LOG_WARN(kTag, "%s turned out corrupt while saving (%s); moved aside, saving everything afresh",
+                     m_strPath.c_str(), sqlite3_errstr(nCode));
+            m_pDb->Close();
+            MoveAside(m_strPath);
+            std::map<std::string, int64_t> mapIgnored;
+            std::string strError;
+            nCode = m_pDb->Open(m_strPath, mapIgnored, strError);
+            if (nCode != SQLITE_OK)
+            {
+                LOG_ERROR(kTag, "%s: %s; settings are kept in memory only and will not survive this run",
+                          m_strPath.c_str(), strError.c_str());
+                return true;
+            }
+            nCode = m_pDb->Commit({}, true, m_mapMirror);
+        }
+        if (nCode == SQLITE_OK)
+        {
+            if (m_bFailing) LOG_INFO(kTag, "saving to %s works again", m_strPath.c_str());
+            m_bFailing = false;
+            if (fnListener) fnListener(txn.nSequence, true);
+            return false;
+        }
+        // The moment, not the file (a full disk, an I/O error): say so once, keep going in memory, and write the
+        // whole table with the next transaction so the file never holds a mixture.
+        if (!m_bFailing)
+            LOG_WARN(kTag, "saving to %s failed (%s); progress is kept in memory and saved with the next change",
+                     m_strPath.c_str(), sqlite3_errstr(nCode));
+        m_bFailing = true;
+        return false;
+    }
+
+    std::unique_ptr<Database> m_pDb; // writer thread only
+    const std::string m_strPath;
+    std::map<std::string, int64_t> m_mapMirror; // writer thread only
+    bool m_bFailing = false;                    // writer thread; read by Flush under m_mutex between transactions
+
+    std::mutex m_mutex;
+    std::condition_variable m_cvWork, m_cvIdle;
+    std::deque<Txn> m_queue;
+    bool m_bBusy = false;
+    bool m_bStop = false;
+    bool m_bLost = false;
+    CommitListener m_fnListener;
+    std::thread m_thread; // last: starts when everything above is ready
+};
+
+// ---- the store ----
+
+SettingsStore& SettingsStore::GetInstance()
+{
+    static SettingsStore s_instance;
+    return s_instance;
+}
+
+SettingsStore::~SettingsStore()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    CloseAll();
+}
+
+void SettingsStore::SetDataDir(const std::string& strDir)
+{
+    SettingsStore& store = GetInstance();
+    std::lock_guard<std::mutex> lock(store.m_mutex);
+    store.CloseAll();
+    FileUtils::GetInstance().SetWritablePath(strDir);
+}
+
+std::string SettingsStore::GetDataDir()
+{
+    return FileUtils::GetInstance().GetWritablePath();
+}
+
+bool SettingsStore::EnsureOpen()
+{
+    if (m_bOpen) return true;
+    m_bOpen = true;
+    m_mapValues.clear();
+
+    const std::string strDir = FileUtils::GetInstance().GetWritablePath();
+    if (!FileUtils::GetInstance().CreateDirectories(strDir))
+    {
+        LOG_ERROR(kTag, "cannot create data directory %s; settings are kept in memory only and will not survive "
+                        "this run",
+                  strDir.c_str());
+        return true;
+    }
+
+    const std::string strPath = strDir + kFileName;
+    auto pDb = std::make_unique<Database>();
+    std::string strError;
+    int nCode = pDb->Open(strPath, m_mapValues, strError);
+    if (nCode != SQLITE_OK && IsFileBroken(nCode) && PathExists(strPath))
     {
         MoveAside(strPath);
-        LOG_WARN(kTag, "%s turned out corrupt during %s; moved aside, starting with empty settings", strPath.c_str(),
-                 szWhere);
+        LOG_WARN(kTag, "%s is unusable (%s); moved aside, starting with empty settings", strPath.c_str(),
+                 strError.c_str());
+        nCode = pDb->Open(strPath, m_mapValues, strError);
     }
-    if (!EnsureOpen() || nDepth == 0) return;
-    // An enclosing Batch lost its earlier writes with the old file. Keep its scopes balanced on the fresh file but
-    // roll the rest back too: a batch lands whole or not at all.
-    if (Exec("BEGIN IMMEDIATE"))
+    if (nCode != SQLITE_OK)
     {
-        m_nBatchDepth = nDepth;
-        m_bBatchFailed = true;
-        m_nGeneration = nGeneration;
+        LOG_ERROR(kTag, "%s: %s; settings are kept in memory only and will not survive this run", strPath.c_str(),
+                  strError.c_str());
+        return true;
     }
+    m_pWriter = std::make_unique<Writer>(std::move(pDb), m_mapValues);
+    if (m_fnListener) m_pWriter->SetListener(m_fnListener);
+    return true;
+}
+
+void SettingsStore::CloseAll()
+{
+    m_pWriter.reset(); // drains its queue: every handed-over transaction is committed first
+    if (m_bOpen) ++m_nGeneration;
+    m_bOpen = false;
+    m_mapValues.clear();
+    m_nBatchDepth = 0;
+    m_vecBatchOps.clear();
+    m_mapBatchUndo.clear();
+    m_bBatchFailed = false;
 }
 
 void SettingsStore::Close()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    CloseHandles();
+    CloseAll();
 }
 
 void SettingsStore::Reopen()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    CloseHandles();
+    CloseAll();
     EnsureOpen();
+}
+
+void SettingsStore::Flush()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_pWriter) m_pWriter->Flush(m_nLastSequence);
 }
 
 std::string SettingsStore::GetDatabasePath()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_strPath;
+    return m_pWriter && m_pWriter->IsPersistent() ? m_pWriter->GetPath() : std::string();
 }
 
 bool SettingsStore::IsPersistent()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     EnsureOpen();
-    return !m_strPath.empty();
+    return m_pWriter && m_pWriter->IsPersistent();
 }
 
-// ---- statements ----
-
-bool SettingsStore::Exec(const char* szSql)
+void SettingsStore::SetCommitListener(CommitListener fnListener)
 {
-    const int nCode = sqlite3_exec(m_pDb, szSql, nullptr, nullptr, nullptr);
-    if (nCode == SQLITE_OK) return true;
-    LOG_WARN(kTag, "%s failed: %s", szSql, sqlite3_errmsg(m_pDb));
-    return false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_fnListener = std::move(fnListener);
+    if (m_pWriter) m_pWriter->SetListener(m_fnListener);
 }
 
-bool SettingsStore::Step(sqlite3_stmt* pStmt, const char* szWhat, const std::string& strKey)
+uint64_t SettingsStore::GetLastSequence()
 {
-    const int nCode = sqlite3_step(pStmt);
-    if (nCode == SQLITE_DONE || nCode == SQLITE_ROW)
-    {
-        sqlite3_reset(pStmt);
-        sqlite3_clear_bindings(pStmt);
-        return true;
-    }
-    LOG_WARN(kTag, "%s '%s' failed: %s", szWhat, strKey.c_str(), sqlite3_errmsg(m_pDb));
-    sqlite3_reset(pStmt);
-    sqlite3_clear_bindings(pStmt);
-    if (m_nBatchDepth > 0) m_bBatchFailed = true; // never commit half a batch
-    if (IsFileBroken(nCode)) RecoverFromCorruption(szWhat);
-    return false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_nLastSequence;
 }
 
-bool SettingsStore::ReadValue(const std::string& strKey, int64_t& rnValue)
+// ---- values ----
+
+const int64_t* SettingsStore::Find(const std::string& strKey) const
 {
-    if (!EnsureOpen()) return false;
-    sqlite3_stmt* pStmt = m_pStmtGet;
-    sqlite3_bind_text(pStmt, 1, strKey.data(), static_cast<int>(strKey.size()), SQLITE_TRANSIENT);
-    const int nCode = sqlite3_step(pStmt);
-    bool bFound = false;
-    if (nCode == SQLITE_ROW)
-    {
-        rnValue = sqlite3_column_int64(pStmt, 0);
-        bFound = true;
-    }
-    sqlite3_reset(pStmt);
-    sqlite3_clear_bindings(pStmt);
-    if (nCode != SQLITE_ROW && nCode != SQLITE_DONE)
-    {
-        LOG_WARN(kTag, "reading '%s' failed: %s", strKey.c_str(), sqlite3_errmsg(m_pDb));
-        if (IsFileBroken(nCode)) RecoverFromCorruption("a read");
-    }
-    return bFound;
+    const auto it = m_mapValues.find(strKey);
+    return it == m_mapValues.end() ? nullptr : &it->second;
 }
 
-void SettingsStore::Write(const std::string& strKey, int64_t nValue)
+void SettingsStore::Change(const std::string& strKey, std::optional<int64_t> onValue)
 {
-    for (int nTry = 0; nTry < 2; ++nTry)
-    {
-        if (!EnsureOpen()) return;
-        const uint64_t nGeneration = m_nGeneration;
-        sqlite3_bind_text(m_pStmtSet, 1, strKey.data(), static_cast<int>(strKey.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int64(m_pStmtSet, 2, nValue);
-        if (Step(m_pStmtSet, "writing", strKey)) return;
-        // Only a broken file replaced by a fresh one (outside a batch) is worth a second attempt.
-        if (nGeneration == m_nGeneration || m_nBatchDepth > 0) return;
-    }
+    EnsureOpen();
+    const auto it = m_mapValues.find(strKey);
+    // A write that changes nothing costs the writer nothing: the file gets the same value from an earlier
+    // transaction (or, after a failed commit, from the whole table written with the next one).
+    if (it == m_mapValues.end() ? !onValue : (onValue && it->second == *onValue)) return;
+    if (m_nBatchDepth > 0 && m_mapBatchUndo.find(strKey) == m_mapBatchUndo.end())
+        m_mapBatchUndo[strKey] = it == m_mapValues.end() ? std::nullopt : std::optional<int64_t>(it->second);
+    if (onValue)
+        m_mapValues[strKey] = *onValue;
+    else if (it != m_mapValues.end())
+        m_mapValues.erase(it);
+
+    if (m_nBatchDepth > 0)
+        m_vecBatchOps.push_back(Op{strKey, onValue});
+    else if (m_pWriter)
+        m_pWriter->Submit(++m_nLastSequence, {Op{strKey, onValue}});
 }
 
 int SettingsStore::GetIntegerForKey(const std::string& strKey, int nDefault)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    int64_t n = 0;
-    return ReadValue(strKey, n) ? ClampToInt(n) : nDefault;
+    EnsureOpen();
+    const int64_t* pn = Find(strKey);
+    return pn ? ClampToInt(*pn) : nDefault;
 }
 
 void SettingsStore::SetIntegerForKey(const std::string& strKey, int nValue)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    Write(strKey, nValue);
+    Change(strKey, nValue);
 }
 
 bool SettingsStore::GetBoolForKey(const std::string& strKey, bool bDefault)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    int64_t n = 0;
-    return ReadValue(strKey, n) ? n != 0 : bDefault;
+    EnsureOpen();
+    const int64_t* pn = Find(strKey);
+    return pn ? *pn != 0 : bDefault;
 }
 
 bool SettingsStore::GetBoolForKey(const std::string& strKey)
@@ -348,45 +539,29 @@ bool SettingsStore::GetBoolForKey(const std::string& strKey)
 void SettingsStore::SetBoolForKey(const std::string& strKey, bool bValue)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    Write(strKey, bValue ? 1 : 0);
+    Change(strKey, bValue ? 1 : 0);
 }
 
 void SettingsStore::DeleteValueForKey(const std::string& strKey)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!EnsureOpen()) return;
-    sqlite3_stmt* pStmt = m_pStmtDelete;
-    sqlite3_bind_text(pStmt, 1, strKey.data(), static_cast<int>(strKey.size()), SQLITE_TRANSIENT);
-    Step(pStmt, "deleting", strKey);
+    Change(strKey, std::nullopt);
 }
 
 bool SettingsStore::HasKey(const std::string& strKey)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    int64_t n = 0;
-    return ReadValue(strKey, n);
+    EnsureOpen();
+    return Find(strKey) != nullptr;
 }
 
 std::map<std::string, int> SettingsStore::AllValues()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    EnsureOpen();
     std::map<std::string, int> map;
-    if (!EnsureOpen()) return map;
-    sqlite3_stmt* pStmt = m_pStmtAll;
-    int nCode;
-    while ((nCode = sqlite3_step(pStmt)) == SQLITE_ROW)
-    {
-        const unsigned char* sz = sqlite3_column_text(pStmt, 0);
-        const int nBytes = sqlite3_column_bytes(pStmt, 0);
-        map[std::string(reinterpret_cast<const char*>(sz ? sz : reinterpret_cast<const unsigned char*>("")),
-                        static_cast<size_t>(nBytes))] = ClampToInt(sqlite3_column_int64(pStmt, 1));
-    }
-    sqlite3_reset(pStmt);
-    if (nCode != SQLITE_DONE)
-    {
-        LOG_WARN(kTag, "listing the settings failed: %s", sqlite3_errmsg(m_pDb));
-        if (IsFileBroken(nCode)) RecoverFromCorruption("listing");
-    }
+    for (const auto& [strKey, nValue] : m_mapValues)
+        map.emplace_hint(map.end(), strKey, ClampToInt(nValue));
     return map;
 }
 
@@ -396,13 +571,7 @@ void SettingsStore::BeginBatch(Batch& batch)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     batch.m_nUncaught = std::uncaught_exceptions();
-    if (!EnsureOpen()) return;
-    if (m_nBatchDepth == 0)
-    {
-        // IMMEDIATE takes the write lock now, so the batch cannot fail half-way on a lock another process holds.
-        if (!Exec("BEGIN IMMEDIATE")) return;
-        m_bBatchFailed = false;
-    }
+    EnsureOpen();
     ++m_nBatchDepth;
     batch.m_nGeneration = m_nGeneration;
 }
@@ -411,16 +580,28 @@ void SettingsStore::EndBatch(Batch& batch)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (batch.m_nGeneration != m_nGeneration || m_nBatchDepth == 0)
-        return; // the store was closed (or recovered) under this scope, or it never began
+        return; // the store was closed under this scope
     if (std::uncaught_exceptions() > batch.m_nUncaught) m_bBatchFailed = true;
     if (--m_nBatchDepth > 0) return;
     if (m_bBatchFailed)
     {
-        Exec("ROLLBACK");
+        // Cut short by an exception: the whole batch, outer scopes included, is undone.
+        for (auto& [strKey, onOld] : m_mapBatchUndo)
+        {
+            if (onOld)
+                m_mapValues[strKey] = *onOld;
+            else
+                m_mapValues.erase(strKey);
+        }
+        m_mapBatchUndo.clear();
+        m_vecBatchOps.clear();
         m_bBatchFailed = false;
         return;
     }
-    if (!Exec("COMMIT")) Exec("ROLLBACK");
+    m_mapBatchUndo.clear();
+    std::vector<Op> vecOps;
+    vecOps.swap(m_vecBatchOps);
+    if (!vecOps.empty() && m_pWriter) m_pWriter->Submit(++m_nLastSequence, std::move(vecOps));
 }
 
 SettingsStore::Batch::Batch()

@@ -2,25 +2,30 @@
 // The key-value settings store: integers and flags by string key, kept in SQLite at <data dir>/settings.db in the
 // table settings(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL); flags are stored as 0/1.
 //
-// Durability: a write outside a Batch is its own transaction and is on disk (WAL, synchronous=FULL) when the call
-// returns. Writes inside a Batch become visible to reads at once but reach the disk together when the outermost
-// Batch ends; a crash before that leaves every key as it was before the Batch began.
+// Reads and writes never touch the disk on the calling thread: the whole table is read into memory when the store
+// opens, every read is answered from there and every write changes it at once. The writes go to the file on a
+// writer thread of the store's own, in the order they were made: one SQLite transaction (WAL, synchronous=FULL)
+// per write outside a Batch and one per outermost Batch; a write that leaves the value as it is costs nothing. So
+// after a kill at any instant the file holds the state after some transaction, never part of one, and never an
+// older state than the last transaction whose commit finished.
+// Flush waits for every transaction handed over so far; Close, Reopen, SetDataDir and the destructor flush first.
 //
-// Failure: nothing is reported to the caller. A read that cannot be answered gives the default. A database file
-// that is corrupt or cannot be opened is moved aside to "settings.db.corrupt-<n>" with one log line and a fresh
-// store starts; if no file can be used at all (read-only disk, locked by another process) the store keeps its
-// values in memory for this run, again with one log line.
+// Failure: nothing is reported to the caller. A database file that is corrupt or cannot be opened is moved aside to
+// "settings.db.corrupt-<n>" with one log line and a fresh store starts; if no file can be used at all (read-only
+// disk, locked by another process) the store keeps its values in memory for this run, again with one log line. A
+// commit that fails (a full disk) is logged once; the values stay in memory and the next commit writes them all.
 //
 // Threads: meant for the main thread. Every call takes an internal lock, so a stray call from another thread is
 // safe, but it joins a Batch the main thread has open.
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
-
-struct sqlite3;
-struct sqlite3_stmt;
+#include <vector>
 
 class SettingsStore
 {
@@ -42,16 +47,27 @@ public:
     // Every key and its value, sorted by key (the host's state dump).
     std::map<std::string, int> AllValues();
 
-    // Tests and shutdown: Close releases the file (an open Batch is rolled back and its scope becomes inert);
-    // Reopen closes and opens again at once.
+    // Blocks until every transaction handed to the writer so far is on disk, or has failed to get there (going to
+    // the background, leaving the app). A commit that failed earlier is tried once more first.
+    void Flush();
+
+    // Tests and shutdown: Close flushes and releases the file (an open Batch is dropped, its writes forgotten, and
+    // its scope becomes inert); Reopen closes and opens again at once, reading the file afresh.
     void Close();
     void Reopen();
     // The file in use, or "" while closed or when the store fell back to memory.
     std::string GetDatabasePath();
     bool IsPersistent();
 
-    // All writes made while at least one Batch is alive form one transaction, committed when the outermost Batch
-    // ends. Nested scopes join the outer one. A scope left by an exception rolls the whole transaction back.
+    // Called on the writer thread around each transaction: (sequence, false) before it begins, (sequence, true)
+    // once its commit is durable. Sequences count the transactions handed over since the process started.
+    using CommitListener = std::function<void(uint64_t nSequence, bool bDurable)>;
+    void SetCommitListener(CommitListener fnListener);
+    // The sequence of the last transaction handed to the writer (0: none yet).
+    uint64_t GetLastSequence();
+
+    // All writes made while at least one Batch is alive form one transaction, handed to the writer when the
+    // outermost Batch ends. Nested scopes join the outer one. A scope left by an exception undoes the whole batch.
     class Batch
     {
     public:
@@ -66,32 +82,34 @@ public:
         int m_nUncaught = 0;
     };
 
+    struct Op
+    {
+        std::string strKey;
+        std::optional<int64_t> onValue; // none: delete the key
+    };
+    class Writer;
+
 private:
     SettingsStore() = default;
     ~SettingsStore();
 
     // All below run under m_mutex.
     bool EnsureOpen();
-    int TryOpen(const std::string& strPath, std::string& rstrError);
-    void OpenInMemory(const char* szWhy);
-    void CloseHandles();
-    void MoveAside(const std::string& strPath);
-    bool Exec(const char* szSql);
-    bool Step(sqlite3_stmt* pStmt, const char* szWhat, const std::string& strKey);
-    bool ReadValue(const std::string& strKey, int64_t& rnValue);
-    void Write(const std::string& strKey, int64_t nValue);
+    void CloseAll();
+    void Change(const std::string& strKey, std::optional<int64_t> onValue);
+    const int64_t* Find(const std::string& strKey) const;
     void BeginBatch(Batch& batch);
     void EndBatch(Batch& batch);
-    void RecoverFromCorruption(const char* szWhere);
 
     std::mutex m_mutex;
-    std::string m_strPath; // the open file; empty in memory
-    sqlite3* m_pDb = nullptr;
-    sqlite3_stmt* m_pStmtGet = nullptr;
-    sqlite3_stmt* m_pStmtSet = nullptr;
-    sqlite3_stmt* m_pStmtDelete = nullptr;
-    sqlite3_stmt* m_pStmtAll = nullptr;
+    bool m_bOpen = false;
+    std::map<std::string, int64_t> m_mapValues; // what the game reads: the file's rows plus every write since
+    std::unique_ptr<Writer> m_pWriter;          // null when the store lives in memory only
+    CommitListener m_fnListener;
+    uint64_t m_nLastSequence = 0;
     int m_nBatchDepth = 0;
     bool m_bBatchFailed = false;
+    std::vector<Op> m_vecBatchOps;
+    std::map<std::string, std::optional<int64_t>> m_mapBatchUndo; // each key's value before the batch touched it
     uint64_t m_nGeneration = 1; // bumped by Close, so a Batch that outlives its connection does nothing
 };

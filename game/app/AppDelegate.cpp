@@ -5,6 +5,7 @@
 #include "engine/core/Log.h"
 #include "engine/render/TextureCache.h"
 #include "engine/store/FileUtils.h"
+#include "engine/store/SettingsStore.h"
 #include "game/app/LaunchTimes.h"
 #include "game/app/ScreenMetrics.h"
 #include "game/audio/AudioManager.h"
@@ -35,6 +36,7 @@ AppDelegate::AppDelegate() = default;
 
 AppDelegate::~AppDelegate()
 {
+    SettingsStore::GetInstance().Flush(); // the saves run behind the game; leaving waits for them
     AudioPlayer::GetInstance().Shutdown();
 }
 
@@ -122,6 +124,7 @@ bool AppDelegate::ApplicationDidFinishLaunching()
 
 void AppDelegate::ApplicationDidEnterBackground()
 {
+    SettingsStore::GetInstance().Flush(); // a phone may end a background app without a word
     Director::GetInstance().StopAnimation();
     AudioPlayer::GetInstance().PauseAll();
 }

@@ -164,6 +164,8 @@ void WriteGameDump(rapidjson::Value& root, rapidjson::Document::AllocatorType& a
         dialogs.PushBack(rapidjson::Value(GetUITypeName(eKind), alloc), alloc);
     set("dialogs", std::move(dialogs));
 
+    // The settings as the file holds them: a test that kills the game after a dump resumes what it shows.
+    SettingsStore::GetInstance().Flush();
     rapidjson::Value settings(rapidjson::kObjectType);
     for (const auto& [strKey, nValue] : SettingsStore::GetInstance().AllValues())
         settings.AddMember(str(strKey), rapidjson::Value(nValue), alloc);

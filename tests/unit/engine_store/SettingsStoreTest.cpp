@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <sqlite3.h>
 #include <stdexcept>
 #include <string>
@@ -201,8 +202,8 @@ TEST_F(SettingsStoreTest, ValuesSurviveReopenInTheDocumentedFile)
     sqlite3_close(pDb);
 }
 
-// Writes outside a batch are on disk when the call returns: a crash right after loses nothing.
-TEST_F(SettingsStoreTest, SingleWriteSurvivesAKillRightAfter)
+// Writes are on disk once Flush returns: a crash right after loses nothing.
+TEST_F(SettingsStoreTest, WritesSurviveAKillAfterFlush)
 {
     SettingsStore::GetInstance().SetIntegerForKey("score_current", 1);
     RunChildKilled(
@@ -210,9 +211,45 @@ TEST_F(SettingsStoreTest, SingleWriteSurvivesAKillRightAfter)
         {
             store.SetIntegerForKey("score_current", 17);
             store.SetBoolForKey("rate_dlg", true);
+            store.Flush();
         });
     EXPECT_EQ(SettingsStore::GetInstance().GetIntegerForKey("score_current"), 17);
     EXPECT_TRUE(SettingsStore::GetInstance().GetBoolForKey("rate_dlg"));
+}
+
+// The caller never waits for the disk: reads see a write at once, and the file catches up in the background.
+TEST_F(SettingsStoreTest, ReadsSeeWritesAtOnceAndTheFileCatchesUp)
+{
+    SettingsStore& store = SettingsStore::GetInstance();
+    std::vector<uint64_t> vecDurable;
+    std::mutex mutex;
+    store.SetCommitListener(
+        [&](uint64_t nSequence, bool bDurable)
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (bDurable) vecDurable.push_back(nSequence);
+        });
+    const uint64_t nFirst = store.GetLastSequence() + 1;
+    for (int i = 0; i < 50; ++i)
+    {
+        store.SetIntegerForKey("score_current", i);
+        EXPECT_EQ(store.GetIntegerForKey("score_current", -1), i);
+    }
+    {
+        SettingsStore::Batch batch;
+        store.SetIntegerForKey("map_0_0", 4);
+        store.DeleteValueForKey("score_current");
+        EXPECT_FALSE(store.HasKey("score_current"));
+    }
+    store.Flush();
+    store.SetCommitListener(nullptr);
+    // 50 single writes and one batch, committed one by one in the order they were made.
+    std::vector<uint64_t> vecWant;
+    for (uint64_t n = nFirst; n <= nFirst + 50; ++n)
+        vecWant.push_back(n);
+    EXPECT_EQ(vecDurable, vecWant);
+    EXPECT_EQ(store.GetLastSequence(), nFirst + 50);
+    EXPECT_EQ(ReadFromOutside(m_strDbPath).mapValues, (std::map<std::string, long long>{{"map_0_0", 4}}));
 }
 
 // The arcade save writes dozens of keys; a crash in the middle must leave the previous board whole.
@@ -244,6 +281,7 @@ TEST_F(SettingsStoreTest, KillInsideBatchLeavesTheOldValues)
                 for (int i = 0; i < 30; ++i)
                     s.SetIntegerForKey("map_" + std::to_string(i), 1000 + i);
             }
+            s.Flush();
         });
     for (int i = 0; i < 30; ++i)
         EXPECT_EQ(store.GetIntegerForKey("map_" + std::to_string(i), -1), 1000 + i) << i;
@@ -260,13 +298,15 @@ TEST_F(SettingsStoreTest, NestedBatchesCommitOnlyWithTheOutermost)
             SettingsStore::Batch inner;
             store.SetIntegerForKey("b", 3);
         }
-        // Inside the batch this connection reads its own writes; the file still holds the old state.
+        // Inside the batch the store reads its own writes; the file still holds the old state.
         EXPECT_EQ(store.GetIntegerForKey("a"), 2);
         EXPECT_EQ(store.GetIntegerForKey("b"), 3);
+        store.Flush();
         const Snapshot snap = ReadFromOutside(m_strDbPath);
         ASSERT_TRUE(snap.bOk);
         EXPECT_EQ(snap.mapValues, (std::map<std::string, long long>{{"a", 1}}));
     }
+    store.Flush();
     const Snapshot snap = ReadFromOutside(m_strDbPath);
     EXPECT_EQ(snap.mapValues, (std::map<std::string, long long>{{"a", 2}, {"b", 3}}));
 }

@@ -1,13 +1,14 @@
 #pragma once
 // An arcade game on a bare stage: a scene holding only the board node (680x600 at (360, 760)) and the tray node
 // (700x260 at (360, 240)) that the arcade layout gives, with the data model started in arcade mode on them. For
-// programs that drive the model without the real scene and its dialogs: the save crash test's child and the drop
-// benchmark.
+// programs that drive the model without the real scene and its dialogs: the save crash test's child, the drop
+// benchmark and the model tests.
 
 #include "engine/action/ActionManager.h"
 #include "engine/core/Director.h"
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
+#include "engine/core/Sprite.h"
 #include "engine/render/Image.h"
 #include "engine/render/TextureCache.h"
 #include "game/app/ScreenMetrics.h"
@@ -74,6 +75,26 @@ public:
                                     Director::GetInstance().GetActionManager().GetActionCount() > 0);
              ++i)
             Director::GetInstance().Tick(kFrame);
+    }
+
+    // Puts a piece of the given shape and colour in a tray slot, at its home at once.
+    static void SetSlot(int nSlot, int nShape, int nColor)
+    {
+        DataManager& data = DataManager::GetInstance();
+        MoveBlock& slot = data.m_vecMoveBlock[nSlot];
+        for (auto& vecRow : slot.second)
+            for (tagBlockMoveData& cell : vecRow)
+                for (Sprite* pSprite : {cell.pBlock, cell.pSlot, cell.pFind})
+                    if (pSprite != nullptr)
+                        pSprite->RemoveFromParent();
+        slot.second.clear();
+        slot.first.nShape = nShape;
+        slot.first.nColor = nColor;
+        slot.first.bHasBlock = false;
+        const bool bInited = data.m_bButtomInited;
+        data.m_bButtomInited = false;
+        data.AddButtomMove(nSlot, nSlot);
+        data.m_bButtomInited = bInited;
     }
 
     Node* GetBoard() const { return m_pBoard; }

@@ -4,10 +4,12 @@
 //   game_model_crash_child resume DIR       resumes the saved game, reports it and exits
 //
 // Records go to stdout, one line each, written with a single write() so a kill never cuts one:
-//   S|R score gameOver board[81] tray[6]   the resumed state (S: player start, R: resumer)
-//   C score 0 board[81] tray[6]            the state the next drop must leave (tray entries -9: not known yet)
-//   D score gameOver board[81] tray[6]     the state the drop left
-// The board is every entry's colour (-1 empty); the tray is the stored move_*_path / move_*_data keys.
+//   S|R seq score gameOver board[81] tray[6]   the resumed state (S: player start, its saves flushed; R: resumer)
+//   C 0 score 0 board[81] tray[6]              the state the next drop must leave (tray entries -9: not known yet)
+//   D seq score gameOver board[81] tray[6]     the state the drop left
+//   W seq / F seq                              from the store's writer thread: transaction seq begins / is durable
+// seq in S and D is the store's last transaction handed to the writer when the record was made. The board is every
+// entry's colour (-1 empty); the tray is the stored move_*_path / move_*_data keys.
 
 #include "ArcadeReference.h"
 
@@ -48,18 +50,24 @@ struct State
     std::vector<int> vecTray;  // 6: path, data per slot
 };
 
+void WriteLine(const std::string& strLine)
+{
+    const ssize_t n = ::write(STDOUT_FILENO, strLine.data(), strLine.size());
+    if (n != static_cast<ssize_t>(strLine.size()))
+        std::_Exit(4);
+}
+
 void Emit(char cTag, const State& state)
 {
     std::string strLine(1, cTag);
+    strLine += " " + std::to_string(cTag == 'C' ? 0 : SettingsStore::GetInstance().GetLastSequence());
     strLine += " " + std::to_string(state.nScore) + " " + (state.bGameOver ? "1" : "0");
     for (int v : state.vecBoard)
         strLine += " " + std::to_string(v);
     for (int v : state.vecTray)
         strLine += " " + std::to_string(v);
     strLine += "\n";
-    const ssize_t n = ::write(STDOUT_FILENO, strLine.data(), strLine.size());
-    if (n != static_cast<ssize_t>(strLine.size()))
-        std::_Exit(4);
+    WriteLine(strLine);
 }
 
 class Game : public BareArcadeStage
@@ -193,7 +201,11 @@ int main(int argc, char** argv)
         return 2;
     Random::Seed(static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10)));
     std::mt19937 player(static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10)) * 7919u + 1u);
+    SettingsStore::GetInstance().SetCommitListener(
+        [](uint64_t nSequence, bool bDurable)
+        { WriteLine(std::string(bDurable ? "F " : "W ") + std::to_string(nSequence) + "\n"); });
     game.Start();
+    SettingsStore::GetInstance().Flush();
     Emit('S', game.Live());
     for (;;)
         game.Step(player);

@@ -1,6 +1,7 @@
-// A child process makes seeded arcade drops and is killed with SIGKILL at 200 random instants. After each kill a
-// fresh process resumes the saved game: it must be the game after the last completed drop, or after the drop
-// that was in flight, never a mixture.
+// A child process makes seeded arcade drops and is killed with SIGKILL at random instants, many of them while the
+// store's writer thread is inside a commit. After each kill a fresh process resumes the saved game. The saves run
+// behind the game, so several drops may still be queued at the kill; the resumed game must be the state after one
+// drop that is no older than the last commit the writer reported durable, never a mixture of two.
 
 #include "GameModelFixture.h"
 
@@ -12,16 +13,20 @@
 
 #include <chrono>
 #include <sstream>
+#include <thread>
 
 using namespace GameModelTest;
 
 namespace
 {
-constexpr int kKills = 200;
+constexpr int kWriterKills = 500; // kills that land between a transaction's begin and its durable commit
+constexpr int kMinKills = 600;
+constexpr int kMaxKills = 4000;
 
 struct Record
 {
     char cTag = 0;
+    uint64_t nSequence = 0;
     int nScore = 0;
     bool bGameOver = false;
     std::vector<int> vecBoard;
@@ -32,7 +37,7 @@ bool ParseRecord(const std::string& strLine, Record& rec)
 {
     std::istringstream in(strLine);
     int nOver = 0;
-    if (!(in >> rec.cTag >> rec.nScore >> nOver))
+    if (!(in >> rec.cTag >> rec.nSequence >> rec.nScore >> nOver))
         return false;
     rec.bGameOver = nOver != 0;
     rec.vecBoard.resize(81);
@@ -46,12 +51,28 @@ bool ParseRecord(const std::string& strLine, Record& rec)
     return true;
 }
 
-// Runs the child; with nKillAfterMs >= 0 it is killed that long after its first record. Returns its records.
-std::vector<Record> RunChild(const std::vector<std::string>& vecArgs, int nKillAfterMs)
+struct ChildRun
 {
+    std::vector<Record> vecRecords; // S, C, D, R in order
+    uint64_t nLastBegun = 0;        // the writer's last "W"
+    uint64_t nLastDurable = 0;      // the writer's last "F"
+};
+
+// How a play child is killed: nAfterMs after its start record, or (nOnBegin > 0) nDelayUs after the writer reports
+// its nOnBegin-th transaction beginning. Neither: run to the end.
+struct Kill
+{
+    int nAfterMs = -1;
+    int nOnBegin = 0;
+    int nDelayUs = 0;
+};
+
+ChildRun RunChild(const std::vector<std::string>& vecArgs, Kill kill)
+{
+    ChildRun run;
     int aFds[2];
     if (::pipe(aFds) != 0)
-        return {};
+        return run;
     const pid_t pid = ::fork();
     if (pid == 0)
     {
@@ -67,8 +88,11 @@ std::vector<Record> RunChild(const std::vector<std::string>& vecArgs, int nKillA
     }
     ::close(aFds[1]);
     std::string strData;
-    bool bKilled = nKillAfterMs < 0;
+    bool bKilled = kill.nAfterMs < 0 && kill.nOnBegin <= 0;
     auto deadline = std::chrono::steady_clock::time_point::max();
+    int nBegins = 0;
+    bool bStarted = false;
+    size_t nScanned = 0;
     char aBuffer[65536];
     for (;;)
     {
@@ -93,24 +117,48 @@ std::vector<Record> RunChild(const std::vector<std::string>& vecArgs, int nKillA
         if (n <= 0)
             break;
         strData.append(aBuffer, static_cast<size_t>(n));
-        if (!bKilled && deadline == std::chrono::steady_clock::time_point::max() &&
-            strData.find('\n') != std::string::npos)
-            deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nKillAfterMs);
+        if (bKilled || deadline != std::chrono::steady_clock::time_point::max())
+            continue;
+        // Scan the complete lines: the clock of either kind starts at the player's start record.
+        size_t nEnd;
+        while ((nEnd = strData.find('\n', nScanned)) != std::string::npos)
+        {
+            if (!bStarted && strData[nScanned] == 'S' && kill.nAfterMs >= 0)
+                deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kill.nAfterMs);
+            bStarted = bStarted || strData[nScanned] == 'S';
+            if (bStarted && strData[nScanned] == 'W')
+                ++nBegins;
+            nScanned = nEnd + 1;
+        }
+        if (kill.nAfterMs >= 0)
+            continue;
+        if (nBegins >= kill.nOnBegin)
+        {
+            if (kill.nDelayUs > 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(kill.nDelayUs));
+            ::kill(pid, SIGKILL);
+            bKilled = true;
+        }
     }
     ::close(aFds[0]);
     int nStatus = 0;
     ::waitpid(pid, &nStatus, 0);
 
-    std::vector<Record> vecRecords;
     std::istringstream in(strData);
     std::string strLine;
     while (std::getline(in, strLine))
     {
+        if (strLine.size() > 2 && (strLine[0] == 'W' || strLine[0] == 'F') && strLine[1] == ' ')
+        {
+            const uint64_t nSequence = std::strtoull(strLine.c_str() + 2, nullptr, 10);
+            (strLine[0] == 'W' ? run.nLastBegun : run.nLastDurable) = nSequence;
+            continue;
+        }
         Record rec;
         if (ParseRecord(strLine, rec))
-            vecRecords.push_back(std::move(rec));
+            run.vecRecords.push_back(std::move(rec));
     }
-    return vecRecords;
+    return run;
 }
 
 bool TrayMatches(const std::vector<int>& vecWant, const std::vector<int>& vecGot)
@@ -133,7 +181,7 @@ class CrashResumeTest : public GameModelFixture
 {
 };
 
-TEST_F(CrashResumeTest, KilledAtRandomInstantsResumesACompletedDrop)
+TEST_F(CrashResumeTest, KilledAtRandomInstantsResumesADropNoOlderThanTheLastCommit)
 {
     // On disk, not in memory: a kill during the commit's fsync must not matter either.
     const std::filesystem::path pathGame = std::filesystem::temp_directory_path() /
@@ -154,27 +202,37 @@ TEST_F(CrashResumeTest, KilledAtRandomInstantsResumesACompletedDrop)
 
     std::mt19937 rng(99u);
     Record previous; // what the last resume found; the next player must start from it
-    int nInFlight = 0, nCommitted = 0, nDrops = 0, nKilledMidDrop = 0;
-    for (int nKill = 0; nKill < kKills; ++nKill)
+    int nKills = 0, nWriterKills = 0, nQueuedAtKill = 0, nDrops = 0, nKilledMidDrop = 0;
+    int nResumedLast = 0, nResumedQueued = 0, nResumedInFlight = 0;
+    for (; nKills < kMaxKills && (nWriterKills < kWriterKills || nKills < kMinKills); ++nKills)
     {
-        const int nDelayMs = std::uniform_int_distribution<int>(0, 25)(rng);
-        const std::vector<Record> vecPlay =
-            RunChild({strChild, "play", pathGame.string(), std::to_string(1000 + nKill)}, nDelayMs);
-        ASSERT_FALSE(vecPlay.empty()) << "kill " << nKill;
-        ASSERT_EQ(vecPlay.front().cTag, 'S');
-        if (nKill > 0)
+        // One kill in three at any instant of play; the others just after the writer began a transaction.
+        Kill kill;
+        if (nKills % 3 == 0)
+            kill.nAfterMs = std::uniform_int_distribution<int>(0, 25)(rng);
+        else
         {
-            EXPECT_EQ(vecPlay.front().vecBoard, previous.vecBoard) << "kill " << nKill;
+            kill.nOnBegin = std::uniform_int_distribution<int>(1, 12)(rng);
+            kill.nDelayUs = std::uniform_int_distribution<int>(0, 2000)(rng);
+        }
+        const ChildRun play = RunChild({strChild, "play", pathGame.string(), std::to_string(1000 + nKills)}, kill);
+        const std::vector<Record>& vecPlay = play.vecRecords;
+        ASSERT_FALSE(vecPlay.empty()) << "kill " << nKills;
+        ASSERT_EQ(vecPlay.front().cTag, 'S');
+        if (nKills > 0)
+        {
+            EXPECT_EQ(vecPlay.front().vecBoard, previous.vecBoard) << "kill " << nKills;
             // A resumed board with no move left is a game over, which stores the score as 0 when it is detected.
             if (!(previous.bGameOver && vecPlay.front().nScore == 0))
             {
                 EXPECT_EQ(vecPlay.front().nScore, previous.nScore)
-                    << "kill " << nKill << (previous.bGameOver ? " (game over)" : "");
+                    << "kill " << nKills << (previous.bGameOver ? " (game over)" : "");
             }
         }
 
-        // The last state a completed drop left, and the candidate of a drop still in flight.
-        Record committed = vecPlay.front();
+        // The states a resume may find, oldest first, each with the last transaction that leads to it: the start
+        // (its saves were flushed), every completed drop, and the drop in flight at the kill (it has no D yet).
+        std::vector<Record> vecStates{vecPlay.front()};
         const Record* pInFlight = nullptr;
         for (size_t i = 1; i < vecPlay.size(); ++i)
         {
@@ -183,30 +241,64 @@ TEST_F(CrashResumeTest, KilledAtRandomInstantsResumesACompletedDrop)
             else if (vecPlay[i].cTag == 'D' && pInFlight != nullptr)
             {
                 // The child's own drop did what the model said.
-                ASSERT_EQ(vecPlay[i].vecBoard, pInFlight->vecBoard) << "kill " << nKill << " record " << i;
-                committed = *pInFlight;
-                committed.vecTray = vecPlay[i].vecTray;
+                ASSERT_EQ(vecPlay[i].vecBoard, pInFlight->vecBoard) << "kill " << nKills << " record " << i;
+                Record done = *pInFlight;
+                done.vecTray = vecPlay[i].vecTray;
+                done.nSequence = vecPlay[i].nSequence;
+                vecStates.push_back(std::move(done));
                 pInFlight = nullptr;
                 ++nDrops;
             }
         }
+        if (pInFlight != nullptr)
+        {
+            Record flying = *pInFlight;
+            flying.nSequence = UINT64_MAX;
+            vecStates.push_back(std::move(flying));
+            ++nKilledMidDrop;
+        }
+        const bool bWriterKill = play.nLastBegun > play.nLastDurable;
+        nWriterKills += bWriterKill ? 1 : 0;
+        nQueuedAtKill += vecStates.back().nSequence > play.nLastDurable ? 1 : 0;
+        // The newest state whose transactions the writer reported durable: nothing older may come back.
+        size_t nOldest = 0;
+        for (size_t i = 0; i < vecStates.size(); ++i)
+            if (vecStates[i].nSequence <= play.nLastDurable)
+                nOldest = i;
 
-        nKilledMidDrop += pInFlight != nullptr ? 1 : 0;
-        const std::vector<Record> vecResume = RunChild({strChild, "resume", pathGame.string()}, -1);
-        ASSERT_EQ(vecResume.size(), 1u) << "kill " << nKill;
-        const Record& resumed = vecResume.front();
+        const ChildRun resume = RunChild({strChild, "resume", pathGame.string()}, Kill{});
+        ASSERT_EQ(resume.vecRecords.size(), 1u) << "kill " << nKills;
+        const Record& resumed = resume.vecRecords.front();
         ASSERT_EQ(resumed.cTag, 'R');
-        if (Resumes(committed, resumed))
-            ++nCommitted;
-        else if (pInFlight != nullptr && Resumes(*pInFlight, resumed))
-            ++nInFlight;
+        size_t nFound = vecStates.size();
+        for (size_t i = vecStates.size(); i-- > nOldest;)
+            if (Resumes(vecStates[i], resumed))
+            {
+                nFound = i;
+                break;
+            }
+        if (nFound == vecStates.size())
+        {
+            bool bOlder = false;
+            for (size_t i = 0; i < nOldest; ++i)
+                bOlder = bOlder || Resumes(vecStates[i], resumed);
+            FAIL() << "kill " << nKills << (bWriterKill ? " (inside a commit)" : "") << ": the resumed game is "
+                   << (bOlder ? "older than the last durable commit" : "not the state after any drop");
+        }
+        if (vecStates[nFound].nSequence == UINT64_MAX)
+            ++nResumedInFlight;
+        else if (nFound + 1 == vecStates.size() || vecStates[nFound + 1].nSequence == UINT64_MAX)
+            ++nResumedLast;
         else
-            FAIL() << "kill " << nKill << ": the resumed game is neither the last completed drop nor the one in flight";
+            ++nResumedQueued;
         previous = resumed;
     }
-    std::printf("[ crash ] %d kills (%d inside a drop), %d drops completed; resumed the last completed drop %d "
-                "times, the drop in flight %d times\n",
-                kKills, nKilledMidDrop, nDrops, nCommitted, nInFlight);
-    EXPECT_GT(nDrops, kKills);
-    EXPECT_GT(nKilledMidDrop, kKills / 10); // the kills do hit drops, not only the pauses between them
+    std::printf("[ crash ] %d kills: %d inside a commit on the writer thread, %d with saves still queued, %d inside "
+                "a drop; %d drops completed. Resumed the last completed drop %d times, an older drop whose save "
+                "was still queued %d times, the drop in flight %d times\n",
+                nKills, nWriterKills, nQueuedAtKill, nKilledMidDrop, nDrops, nResumedLast, nResumedQueued,
+                nResumedInFlight);
+    EXPECT_GE(nWriterKills, kWriterKills);
+    EXPECT_GT(nDrops, nKills);
+    EXPECT_GT(nKilledMidDrop, nKills / 10); // the kills do hit drops, not only the pauses between them
 }

@@ -13,6 +13,7 @@
 #include "engine/render/TextureCache.h"
 #include "engine/store/FileUtils.h"
 #include "engine/store/Random.h"
+#include "tests/unit/game_model/BareArcadeStage.h"
 #include "engine/store/SettingsStore.h"
 #include "hosts/common/GameAutomation.h"
 #include "game/app/ScreenMetrics.h"
@@ -266,24 +267,7 @@ protected:
     }
 
     // Replaces the piece of a slot by a fresh one of the given shape and colour, at its home.
-    void SetSlot(int nSlot, int nShape, int nColor = 2)
-    {
-        DataManager& data = Data();
-        MoveBlock& slot = data.m_vecMoveBlock[nSlot];
-        for (auto& vecRow : slot.second)
-            for (tagBlockMoveData& cell : vecRow)
-                for (Sprite* pSprite : {cell.pBlock, cell.pSlot, cell.pFind})
-                    if (pSprite != nullptr)
-                        pSprite->RemoveFromParent();
-        slot.second.clear();
-        slot.first.nShape = nShape;
-        slot.first.nColor = nColor;
-        slot.first.bHasBlock = false;
-        const bool bInited = data.m_bButtomInited;
-        data.m_bButtomInited = false; // lay it out at its home at once
-        data.AddButtomMove(nSlot, nSlot);
-        data.m_bButtomInited = bInited;
-    }
+    void SetSlot(int nSlot, int nShape, int nColor = 2) { BareArcadeStage::SetSlot(nSlot, nShape, nColor); }
 
     std::filesystem::path m_pathRoot;
     Scene* m_pScene = nullptr;

@@ -2,6 +2,13 @@
 
 #include "GameModelFixture.h"
 
+#include "game/app/AppDelegate.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <thread>
+
 using namespace GameModelTest;
 
 class SaveResumeTest : public GameModelFixture
@@ -178,4 +185,58 @@ TEST_F(SaveResumeTest, ClearDeletesEveryKeyOfTheGame)
     for (const auto& vecRow : Data().m_vecMapBlock)
         for (const tagBlockData& cell : vecRow)
             EXPECT_FALSE(cell.bFilled);
+}
+
+// The saves run behind the game on the store's writer thread. Going to the background and leaving the app wait for
+// them: a phone may end a background app without a word, and the last drop must be in the file by then.
+TEST_F(SaveResumeTest, BackgroundAndLeavingTheAppWaitForPendingSaves)
+{
+    const std::string strFile = Store().GetDatabasePath();
+    ASSERT_FALSE(strFile.empty());
+    auto fileValue = [&](const std::string& strKey)
+    {
+        // A second connection, as another process would read the file.
+        sqlite3* pDb = nullptr;
+        int nValue = -99;
+        sqlite3_open_v2(strFile.c_str(), &pDb, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* pStmt = nullptr;
+        if (sqlite3_prepare_v2(pDb, "SELECT value FROM settings WHERE key = ?1", -1, &pStmt, nullptr) == SQLITE_OK)
+        {
+            sqlite3_bind_text(pStmt, 1, strKey.c_str(), -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(pStmt) == SQLITE_ROW)
+                nValue = sqlite3_column_int(pStmt, 0);
+        }
+        sqlite3_finalize(pStmt);
+        sqlite3_close(pDb);
+        return nValue;
+    };
+    StartArcade();
+    Store().Flush();
+    // A slow flash chip: every commit takes 150 ms.
+    Store().SetCommitListener(
+        [](uint64_t, bool bDurable)
+        {
+            if (!bDurable)
+                std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        });
+    struct Quiet
+    {
+        ~Quiet() { SettingsStore::GetInstance().SetCommitListener(nullptr); }
+    } quiet;
+
+    SetSlot(0, 2, 6);
+    ASSERT_TRUE(Drop(0, 4, 3).bAccepted);
+    EXPECT_EQ(Store().GetIntegerForKey("map_4_3", -9), 6); // the game reads its own state at once
+    EXPECT_NE(fileValue("map_4_3"), 6);                    // the file has not caught up yet
+    {
+        AppDelegate app;
+        app.ApplicationDidEnterBackground();
+        EXPECT_EQ(fileValue("map_4_3"), 6);
+        app.ApplicationWillEnterForeground();
+
+        SetSlot(1, 2, 3);
+        ASSERT_TRUE(Drop(1, 6, 3).bAccepted);
+        EXPECT_NE(fileValue("map_6_3"), 3);
+    }
+    EXPECT_EQ(fileValue("map_6_3"), 3);
 }
