@@ -12,8 +12,6 @@
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Sprite.h"
-#include "engine/render/Image.h"
-#include "engine/render/TextureCache.h"
 #include "engine/store/FileUtils.h"
 #include "engine/store/Random.h"
 #include "engine/store/SettingsStore.h"
@@ -29,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <sys/statfs.h>
 #include <linux/magic.h>
@@ -183,8 +182,18 @@ private:
     int m_nRound = 0;
 };
 
+// When the writer thread began and finished the drop's transaction (set by the store's commit listener).
+struct WriterClock
+{
+    std::mutex mutex;
+    std::chrono::steady_clock::time_point tBegin, tDurable;
+};
+WriterClock g_writerClock;
+
 struct DropSample
 {
+    double dToWriter = 0.0;   // release to the writer beginning the transaction
+    double dCommit = 0.0;     // the writer's transaction, begin to durable
     double dDurable = 0.0;    // release to the commit on disk
     double dMainThread = 0.0; // release to the end of the touch handler
     std::vector<std::string> vecKeys; // what the drop's transaction wrote
@@ -209,6 +218,11 @@ DropSample MeasureDrop(ArcadeScene& scene)
     DropSample sample;
     sample.dMainThread = Seconds(t0, t1);
     sample.dDurable = Seconds(t0, t2);
+    {
+        std::lock_guard<std::mutex> lock(g_writerClock.mutex);
+        sample.dToWriter = Seconds(t0, g_writerClock.tBegin);
+        sample.dCommit = Seconds(g_writerClock.tBegin, g_writerClock.tDurable);
+    }
     // The drop's transaction: the board, the tray, the score, and the best score when it was beaten.
     for (size_t r = 0; r < data.m_vecMapBlock.size(); ++r)
         for (size_t c = 0; c < data.m_vecMapBlock[r].size(); ++c)
@@ -236,7 +250,7 @@ struct Figure
 {
     std::string strWhere;
     std::vector<double> vecRatios; // per repetition: median drop / median bare
-    std::vector<double> vecMainUs, vecDurableUs, vecBareUs; // per repetition, medians
+    std::vector<double> vecMainUs, vecDurableUs, vecBareUs, vecToWriterUs, vecCommitUs; // per repetition, medians
 };
 
 constexpr int kRepetitions = 7;
@@ -250,6 +264,12 @@ Figure MeasureOn(const std::filesystem::path& pathRoot, const std::string& strNa
     SettingsStore::SetDataDir((pathRoot / "store").string());
     SettingsStore::GetInstance().SetBoolForKey("key_sound", false);
     BareStore bare(pathRoot / "bare");
+    SettingsStore::GetInstance().SetCommitListener(
+        [](uint64_t, bool bDurable)
+        {
+            std::lock_guard<std::mutex> lock(g_writerClock.mutex);
+            (bDurable ? g_writerClock.tDurable : g_writerClock.tBegin) = std::chrono::steady_clock::now();
+        });
     ArcadeScene scene;
     DataManager::GetInstance().ClearGameState();
     scene.Start();
@@ -258,7 +278,7 @@ Figure MeasureOn(const std::filesystem::path& pathRoot, const std::string& strNa
     figure.strWhere = strName + " (" + pathRoot.string() + (IsTmpfs(pathRoot) ? ", tmpfs" : ", not tmpfs") + ")";
     for (int nRep = 0; nRep < kRepetitions; ++nRep)
     {
-        std::vector<double> vecDrop, vecBare, vecMain;
+        std::vector<double> vecDrop, vecBare, vecMain, vecToWriter, vecCommit;
         std::vector<std::string> vecKeys = MeasureDrop(scene).vecKeys; // warm-up; its keys for the first pair
         for (int i = 0; i < kPairs; ++i)
         {
@@ -269,6 +289,8 @@ Figure MeasureOn(const std::filesystem::path& pathRoot, const std::string& strNa
             const DropSample drop = MeasureDrop(scene);
             vecDrop.push_back(drop.dDurable);
             vecMain.push_back(drop.dMainThread);
+            vecToWriter.push_back(drop.dToWriter);
+            vecCommit.push_back(drop.dCommit);
             vecKeys = drop.vecKeys;
             if (i % 2 == 0)
                 vecBare.push_back(bare.Commit(vecKeys));
@@ -278,12 +300,15 @@ Figure MeasureOn(const std::filesystem::path& pathRoot, const std::string& strNa
         figure.vecMainUs.push_back(Median(vecMain) * 1e6);
         figure.vecDurableUs.push_back(dDrop * 1e6);
         figure.vecBareUs.push_back(dBare * 1e6);
+        figure.vecToWriterUs.push_back(Median(vecToWriter) * 1e6);
+        figure.vecCommitUs.push_back(Median(vecCommit) * 1e6);
         std::printf("  %s, repetition %d: drop to durable %.0f us, bare transaction %.0f us, ratio %.3f; main "
                     "thread %.0f us\n",
                     strName.c_str(), nRep + 1, dDrop * 1e6, dBare * 1e6, dDrop / dBare, Median(vecMain) * 1e6);
     }
     DataManager::GetInstance().InitSceneData();
     Director::GetInstance().Reset();
+    SettingsStore::GetInstance().SetCommitListener(nullptr);
     SettingsStore::GetInstance().Close();
     return figure;
 }
@@ -362,9 +387,12 @@ int main(int argc, char** argv)
     std::filesystem::remove_all(pathShm);
     for (const Figure* pFigure : {&disk, &ram})
     {
-        std::printf("%s: drop to durable %s us, bare transaction %s us; main thread per drop %s us\n",
+        std::printf("%s: drop to durable %s us (release to the writer's begin %s, its transaction %s), bare "
+                    "transaction %s us; main thread per drop %s us\n",
                     pFigure->strWhere.c_str(), MedianRange(pFigure->vecDurableUs, "%.0f").c_str(),
-                    MedianRange(pFigure->vecBareUs, "%.0f").c_str(), MedianRange(pFigure->vecMainUs, "%.0f").c_str());
+                    MedianRange(pFigure->vecToWriterUs, "%.0f").c_str(),
+                    MedianRange(pFigure->vecCommitUs, "%.0f").c_str(), MedianRange(pFigure->vecBareUs, "%.0f").c_str(),
+                    MedianRange(pFigure->vecMainUs, "%.0f").c_str());
     }
     std::printf("P3 accepted drop, release to durable commit / bare SQLite transaction of the same keys: disk %s, "
                 "tmpfs %s (median, min-max of %d repetitions); target <= 1.2 on both\n",
