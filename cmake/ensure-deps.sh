@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs the Debian packages of cmake/debian-packages.txt that are missing. Sourced by ./play and ./test.
+# Installs the Debian packages of cmake/debian-packages.txt (or of the list file given) that are missing. Sourced
+# by ./play and ./test.
 pentavo_ensure_deps() {
   local list missing=()
-  list=$(grep -v '^\s*#' "$(dirname "${BASH_SOURCE[0]}")/debian-packages.txt" | grep -v '^\s*$')
+  list=$(grep -v '^\s*#' "${1:-$(dirname "${BASH_SOURCE[0]}")/debian-packages.txt}" | grep -v '^\s*$')
   for pkg in $list; do
     dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
   done

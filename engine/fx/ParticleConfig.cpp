@@ -7,6 +7,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -105,8 +107,19 @@ bool ReadNumber(const pugi::xml_node& value, double& dOut)
         s.remove_prefix(1);
     if (s.empty())
         return false;
+#if defined(__EMSCRIPTEN__)
+    // The web build's libc++ has no floating-point from_chars. strtod reads the same decimal forms in the "C"
+    // locale the game runs in; hexadecimal ones, which from_chars would refuse, are refused here too.
+    if (s.find_first_of("xX") != std::string_view::npos)
+        return false;
+    const std::string strCopy(s);
+    char* pEnd = nullptr;
+    dOut = std::strtod(strCopy.c_str(), &pEnd);
+    return pEnd == strCopy.c_str() + strCopy.size() && std::isfinite(dOut);
+#else
     const auto [pEnd, ec] = std::from_chars(s.data(), s.data() + s.size(), dOut);
     return ec == std::errc() && pEnd == s.data() + s.size() && std::isfinite(dOut);
+#endif
 }
 
 bool IsBlendFactor(double d, bool bSource)

@@ -1,0 +1,310 @@
+#include "hosts/web/WebHost.h"
+
+#include "engine/core/Director.h"
+#include "engine/core/Log.h"
+#include "engine/platform/LaunchOptions.h"
+#include "engine/store/FileUtils.h"
+#include "engine/store/LocalClock.h"
+#include "engine/store/Random.h"
+#include "engine/store/SettingsStore.h"
+#include "hosts/common/AutomationHooks.h"
+#include "hosts/common/Script.h"
+
+#include <GLES2/gl2.h>
+#include <emscripten.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace
+{
+// A frame after a long stall (the tab was away, a debugger stop) advances the game by this much only.
+constexpr float kMaxFrameStep = 0.25f;
+// A script gives the browser's thread back after this long, so the page stays responsive and can be read.
+constexpr double kScriptSliceMs = 40.0;
+// The page mounts IndexedDB on the first and fills the second with the asset tree before main.
+constexpr const char* kDataDir = "/data/";
+constexpr const char* kAssetsDir = "/res/";
+constexpr const char* kSettingsFile = "/data/settings.db";
+
+WebHost* g_pCurrent = nullptr;
+
+eTouchPhase ToSeamPhase(eHostTouchPhase ePhase)
+{
+    switch (ePhase)
+    {
+    case eHostTouchPhase::eHostTouchPhaseBegan:
+        return eTouchPhaseBegan;
+    case eHostTouchPhase::eHostTouchPhaseMoved:
+        return eTouchPhaseMoved;
+    case eHostTouchPhase::eHostTouchPhaseEnded:
+        return eTouchPhaseEnded;
+    case eHostTouchPhase::eHostTouchPhaseCancelled:
+        break;
+    }
+    return eTouchPhaseCancelled;
+}
+
+bool ReadScriptFile(const std::string& strPath, std::string& strOut)
+{
+    std::ifstream file(strPath, std::ios::binary);
+    if (!file) return false;
+    std::ostringstream stream;
+    stream << file.rdbuf();
+    strOut = stream.str();
+    return !file.bad();
+}
+
+void MainLoopCallback(void* pHost)
+{
+    static_cast<WebHost*>(pHost)->AnimationFrame();
+}
+} // namespace
+
+// clang-format off
+// The page's side: hosts/web/page/pentavo-page.js.
+EM_JS(void, PageReport, (const char* szKind, const char* szText), {
+    if (Module.pentavoReport) Module.pentavoReport(UTF8ToString(szKind), UTF8ToString(szText));
+});
+EM_JS(void, PageFlushSaves, (), {
+    if (Module.pentavoFlushSaves) Module.pentavoFlushSaves();
+});
+// clang-format on
+
+WebHost::WebHost(CommandLine options, bool bGlCheck) : m_options(std::move(options)), m_bGlCheck(bGlCheck)
+{
+    g_pCurrent = this;
+}
+
+WebHost::~WebHost()
+{
+    if (g_pCurrent == this) g_pCurrent = nullptr;
+    SetEmbedding(nullptr);
+}
+
+WebHost* WebHost::GetCurrent()
+{
+    return g_pCurrent;
+}
+
+void WebHost::Configure()
+{
+    LaunchOptions& launch = LaunchOptions::GetInstance();
+    launch.bHeadless = m_options.bHeadless;
+    launch.bScripted = !m_options.strScript.empty();
+    launch.bReliveOffer = m_options.bReliveOffer;
+    launch.eServiceKind = m_options.bServicesNone ? eServices::eServicesNone : eServices::eServicesDesktop;
+    launch.strAssetsDir = kAssetsDir;
+    launch.strDataDir = kDataDir;
+    FileUtils& files = FileUtils::GetInstance();
+    files.SetDefaultRoot(launch.strAssetsDir);
+    files.CreateDirectories(launch.strDataDir);
+    files.SetWritablePath(launch.strDataDir);
+    SettingsStore::SetDataDir(launch.strDataDir);
+    if (m_options.nSeed) Random::Seed(*m_options.nSeed);
+    if (m_options.nTodayYear)
+        LocalClock::SetToday(LocalDate{*m_options.nTodayYear, *m_options.nTodayMonth, *m_options.nTodayDay});
+}
+
+bool WebHost::Start(const ApplicationFactory& fnCreateApplication)
+{
+    std::string strScriptText;
+    if (!m_options.strScript.empty() && !ReadScriptFile(m_options.strScript, strScriptText))
+    {
+        PageReport("error", ("the script " + m_options.strScript + " could not be read").c_str());
+        return false;
+    }
+    Configure();
+    std::unique_ptr<Application> pApplication = fnCreateApplication();
+    if (!pApplication) return false;
+    m_pEmbedding = std::make_unique<Embedding>(std::move(pApplication));
+    SetEmbedding(m_pEmbedding.get());
+
+    GLViewConfig config;
+    config.nWidth = m_options.nWindowWidth;
+    config.nHeight = m_options.nWindowHeight;
+    config.bResizable = true;
+    config.bVsync = true;
+    config.attrs = m_pEmbedding->GetContextAttrs();
+    // A WebGL context belongs to the page's thread, so the view opens here rather than on a helper thread.
+    m_pView = SdlGLView::Create(config);
+    if (!m_pView || !m_pEmbedding->SurfaceCreated())
+    {
+        PageReport("error", "no WebGL context");
+        return false;
+    }
+    ReportSurfaceSize();
+    if (!m_pEmbedding->IsLaunched())
+    {
+        PageReport("error", "the game did not finish launching");
+        return false;
+    }
+    if (!m_options.strScript.empty())
+    {
+        // Parsed after the launch: the game registers its own commands while it launches.
+        const AutomationHooks& hooks = AutomationHooks::GetInstance();
+        const ScriptParseResult parsed = ParseScript(strScriptText, m_options.strScript,
+                                                     [&](const std::string& strName) { return hooks.HasCommand(strName); });
+        if (parsed.bOk)
+        {
+            m_vecScript = parsed.vecCommands;
+            m_pRunner = std::make_unique<ScriptRunner>(*this, m_options.strScript);
+            m_bScriptRunning = true;
+        }
+        else
+        {
+            ScriptOutcome outcome;
+            outcome.nExitStatus = kExitBadScript;
+            outcome.strMessage = parsed.strError;
+            FinishScript(outcome);
+        }
+    }
+    m_fLastFrameMs = emscripten_get_now();
+    emscripten_set_main_loop_arg(MainLoopCallback, this, 0, 0);
+    return true;
+}
+
+void WebHost::ReportSurfaceSize()
+{
+    const Size szPixels = m_pView->GetFramePixels();
+    const Size szPoints = m_pView->GetWindowPoints();
+    if (szPixels.width <= 0.0f || szPixels.height <= 0.0f || szPoints.width <= 0.0f) return;
+    m_pump.SetWindowPoints(szPoints);
+    m_pEmbedding->SurfaceChanged(static_cast<int>(szPixels.width), static_cast<int>(szPixels.height),
+                                 szPixels.width / szPoints.width);
+}
+
+void WebHost::AnimationFrame()
+{
+    if (m_bScriptRunning)
+    {
+        RunScriptSlice();
+        m_fLastFrameMs = emscripten_get_now();
+        return;
+    }
+    PumpEvents();
+    const double fNow = emscripten_get_now();
+    const float fDelta = std::min(kMaxFrameStep, static_cast<float>((fNow - m_fLastFrameMs) / 1000.0));
+    m_fLastFrameMs = fNow;
+    if (m_pEmbedding->Frame(fDelta))
+    {
+        CheckGlErrors();
+        if (!m_bFirstFrameReported)
+        {
+            m_bFirstFrameReported = true;
+            PageReport("frame", "first");
+        }
+    }
+    FlushSavesIfChanged();
+}
+
+void WebHost::RunScriptSlice()
+{
+    const double fStart = emscripten_get_now();
+    while (m_bScriptRunning && emscripten_get_now() - fStart < kScriptSliceMs)
+    {
+        if (m_nNextCommand >= m_vecScript.size())
+        {
+            FinishScript(ScriptOutcome{});
+            return;
+        }
+        const ScriptOutcome outcome = m_pRunner->RunCommand(m_vecScript[m_nNextCommand++]);
+        if (outcome.nExitStatus != kExitDone || outcome.bQuit)
+        {
+            FinishScript(outcome);
+            return;
+        }
+    }
+}
+
+void WebHost::FinishScript(const ScriptOutcome& outcome)
+{
+    m_bScriptRunning = false;
+    FlushSavesIfChanged();
+    rapidjson::Value message(outcome.strMessage.c_str(), static_cast<rapidjson::SizeType>(outcome.strMessage.size()));
+    const std::string strJson = "{\"status\":" + std::to_string(outcome.nExitStatus) +
+                                ",\"quit\":" + (outcome.bQuit ? "true" : "false") +
+                                ",\"message\":" + JsonToText(message, outcome.strMessage.size() + 16) + "}";
+    PageReport("script", strJson.c_str());
+}
+
+void WebHost::BeginScriptedFrame()
+{
+    // Only the script speaks to a scripted run; the player's input would make it a different game.
+    m_vecEvents.clear();
+    m_pump.Poll(m_vecEvents);
+}
+
+void WebHost::EndScriptedFrame(bool bDrew)
+{
+    if (bDrew) CheckGlErrors();
+    FlushSavesIfChanged();
+}
+
+void WebHost::CheckGlErrors()
+{
+    if (!m_bGlCheck) return;
+    for (GLenum eError = glGetError(); eError != GL_NO_ERROR; eError = glGetError())
+    {
+        char szText[96];
+        std::snprintf(szText, sizeof szText, "GL error 0x%04x after frame %llu", static_cast<unsigned>(eError),
+                      static_cast<unsigned long long>(Director::GetInstance().GetTotalFrames()));
+        PageReport("glerror", szText);
+    }
+}
+
+void WebHost::PumpEvents()
+{
+    m_vecEvents.clear();
+    m_pump.Poll(m_vecEvents);
+    for (const HostEvent& event : m_vecEvents)
+    {
+        switch (event.eKind)
+        {
+        case eHostEvent::eHostEventTouch:
+            m_pEmbedding->Touch(event.nFinger, ToSeamPhase(event.ePhase), event.v2Point.x, event.v2Point.y);
+            break;
+        case eHostEvent::eHostEventKeyBack:
+            m_pEmbedding->KeyBack();
+            break;
+        case eHostEvent::eHostEventResize:
+            ReportSurfaceSize();
+            break;
+        case eHostEvent::eHostEventBackground:
+        case eHostEvent::eHostEventForeground:
+            // The page reports the tab's visibility as it changes (PageHidden); SDL's copy of it arrives only
+            // with the next animation frame, after the tab is back.
+        case eHostEvent::eHostEventQuit:
+            break;
+        }
+    }
+}
+
+void WebHost::FlushSavesIfChanged()
+{
+    struct stat st{};
+    if (stat(kSettingsFile, &st) != 0) return;
+    const std::string strStamp = std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
+                                 std::to_string(st.st_mtim.tv_nsec) + ":" + std::to_string(st.st_ino);
+    if (strStamp == m_strSavesStamp) return;
+    m_strSavesStamp = strStamp;
+    PageFlushSaves();
+}
+
+void WebHost::PageHidden(bool bHidden)
+{
+    if (!m_pEmbedding) return;
+    if (bHidden)
+        m_pEmbedding->Background();
+    else
+        m_pEmbedding->Foreground();
+    FlushSavesIfChanged();
+}
+
+void WebHost::BrowserBack()
+{
+    if (m_pEmbedding) m_pEmbedding->KeyBack();
+}

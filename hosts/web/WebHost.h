@@ -1,0 +1,80 @@
+#pragma once
+// The browser host: the page owns the loop, so this host does one animation frame at a time when the browser asks
+// (emscripten_set_main_loop on requestAnimationFrame) and drives the game through the embedding seam, as the
+// desktop host and the phone's app shell do.
+//
+// - The canvas is SDL's window, made with the window's size in CSS pixels; SDL sizes its drawable at the device
+//   pixel ratio, and a browser resize (an orientation change too) goes to the seam: the running scene keeps its
+//   layout, the next one is laid out for the new size.
+// - Input comes through SDL's event pump (mouse and touches as fingers 0 and 1, Escape as the back key); the
+//   browser's back button and the tab's visibility arrive from the page (BrowserBack, PageHidden).
+// - Saves: the data directory is IndexedDB-backed (mounted by the page before main); after a frame in which
+//   settings.db changed, the page flushes the file system to IndexedDB.
+// - A script (the page's ?script=) runs a slice of commands per animation frame, with the desktop's commands and
+//   dump; its outcome goes to the page for the browser tests.
+
+#include "engine/platform/Embedding.h"
+#include "engine/platform/SdlEventPump.h"
+#include "engine/platform/SdlGLView.h"
+#include "hosts/common/SeamScriptTarget.h"
+#include "hosts/desktop/CommandLine.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class WebHost : public SeamScriptTarget
+{
+public:
+    using ApplicationFactory = std::function<std::unique_ptr<Application>()>;
+
+    // bGlCheck: call glGetError after every drawn frame and report each error to the page (browser tests).
+    WebHost(CommandLine options, bool bGlCheck);
+    ~WebHost() override;
+    WebHost(const WebHost&) = delete;
+    WebHost& operator=(const WebHost&) = delete;
+
+    // Configures, launches, parses the script (when there is one) and hands the loop to the browser.
+    // False when the game could not start (the page is told why).
+    bool Start(const ApplicationFactory& fnCreateApplication);
+
+    // One animation frame, called by the browser.
+    void AnimationFrame();
+    // From the page: the tab was hidden or shown; the browser's back button.
+    void PageHidden(bool bHidden);
+    void BrowserBack();
+
+    static WebHost* GetCurrent();
+
+protected:
+    void BeginScriptedFrame() override;
+    void EndScriptedFrame(bool bDrew) override;
+    bool DrawsScriptedFrames() const override { return !m_options.bHeadless; }
+
+private:
+    void Configure();
+    void CheckGlErrors();
+    void PumpEvents();
+    void ReportSurfaceSize();
+    void RunScriptSlice();
+    void FinishScript(const ScriptOutcome& outcome);
+    // Asks the page to flush the data directory to IndexedDB when settings.db changed since the last time.
+    void FlushSavesIfChanged();
+
+    CommandLine m_options;
+    bool m_bGlCheck = false;
+    std::unique_ptr<Embedding> m_pEmbedding;
+    std::unique_ptr<SdlGLView> m_pView;
+    SdlEventPump m_pump;
+    std::vector<HostEvent> m_vecEvents;
+    double m_fLastFrameMs = 0.0;
+    bool m_bFirstFrameReported = false;
+
+    std::unique_ptr<ScriptRunner> m_pRunner;
+    std::vector<ScriptCommand> m_vecScript;
+    size_t m_nNextCommand = 0;
+    bool m_bScriptRunning = false;
+
+    std::string m_strSavesStamp; // settings.db's size, change time and inode at the last flush
+};

@@ -1,0 +1,60 @@
+// The browser host's entry. The page passes the query of its address as a command line (the desktop host's
+// options, e.g. ?seed=7&script=... becomes --seed 7 --script ...), plus the page-only --gl-check.
+
+#include "game/platform/JniEntry.h"
+#include "hosts/common/GameHooks.h"
+#include "hosts/desktop/CommandLine.h"
+#include "hosts/desktop/DesktopServices.h"
+#include "game/app/AppDelegate.h"
+#include "hosts/web/WebHost.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+extern "C"
+{
+void pentavo_keep_sdl_audio_helpers(); // sdl-audio-deps.js
+
+// Called by the page (hosts/web/page/pentavo-page.js).
+EMSCRIPTEN_KEEPALIVE void pentavo_page_hidden(int nHidden)
+{
+    if (WebHost* pHost = WebHost::GetCurrent()) pHost->PageHidden(nHidden != 0);
+}
+
+EMSCRIPTEN_KEEPALIVE void pentavo_browser_back()
+{
+    if (WebHost* pHost = WebHost::GetCurrent()) pHost->BrowserBack();
+}
+}
+
+int main(int argc, char** argv)
+{
+    pentavo_keep_sdl_audio_helpers();
+    std::vector<std::string> vecArgs(argv + 1, argv + argc);
+    const auto itCheck = std::find(vecArgs.begin(), vecArgs.end(), "--gl-check");
+    const bool bGlCheck = itCheck != vecArgs.end();
+    if (bGlCheck) vecArgs.erase(itCheck);
+    const CommandLineResult parsed = ParseCommandLine(vecArgs);
+    if (!parsed.bOk)
+    {
+        std::fprintf(stderr, "pentavo: %s\n", parsed.strError.c_str());
+        return 2;
+    }
+    // The host lives as long as the page: the browser keeps calling its frames after main returns.
+    static WebHost host(parsed.options, bGlCheck);
+    const bool bStarted = host.Start(
+        []
+        {
+            // The same stand-in as the desktop's: no adverts, a video plays 2 s of game time, rating and
+            // leaderboard calls recorded in the data directory.
+            DesktopServices::Install([] { Java_com_quillo_pentavo_free_MarlMarlAdSDK_videoOK(nullptr, nullptr); });
+            // The script is parsed right after the launch; the game's commands must exist by then.
+            RegisterGameHooks();
+            return CreateGameApplication();
+        });
+    return bStarted ? 0 : 1;
+}
