@@ -198,11 +198,11 @@ void DataManager::AddButtomMove(int nDst, int nSrc)
         int nStarted = 0;
     };
     auto pCount = std::make_shared<SlideCount>();
-    auto fnSlid = [this, pCount]() {
+    auto fnSlid = ForThisScene([this, pCount]() {
         ++pCount->nFinished;
         if (pCount->nFinished >= pCount->nStarted)
             m_bActionRunning = false;
-    };
+    });
     auto slide = [&](Sprite* pSprite, Vec2 v2Delta) {
         // A drop made while the previous drop's slides still run: they end first, so every piece lands home.
         FinishSlide(pSprite);

@@ -69,6 +69,7 @@ void DataManager::ResetForTests()
     m_nScore = 0;
     m_mapToolMapCt.clear();
     m_nRemovalsInFlight = 0;
+    ++m_nSceneGeneration;
 }
 
 void DataManager::SetCallBack(Node* pTarget, std::function<void(int)> fnHandler)
@@ -81,6 +82,15 @@ void DataManager::SetCallBack(Node* pTarget, std::function<void(int)> fnHandler)
     }
     m_pCallBackTarget = pTarget;
     m_pfnCallBack = std::move(fnHandler);
+}
+
+std::function<void()> DataManager::ForThisScene(std::function<void()> fnDone) const
+{
+    return [this, nGeneration = m_nSceneGeneration, fnDone = std::move(fnDone)]()
+    {
+        if (nGeneration == m_nSceneGeneration && fnDone)
+            fnDone();
+    };
 }
 
 void DataManager::RaiseEvent(int nCode)

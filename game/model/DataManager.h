@@ -89,6 +89,13 @@ public:
     // Calls the registered handler with the code, if there is one.
     void RaiseEvent(int nCode);
 
+    // Every InitSceneData starts the game of a new scene. A replaced scene goes on running through the first half
+    // of the fade while the next one already owns this model, so whatever a scene started (line removal flights,
+    // tray slides, the greying sweep, the completion turns, its own timers) finishes through the wrapper made
+    // here: it runs the completion only while the scene that started it is still the one being played, and does
+    // nothing once a later scene has taken over.
+    std::function<void()> ForThisScene(std::function<void()> fnDone) const;
+
     // --- Level files (LevelFiles.cpp) --------------------------------------------------------------------------
     void InitLevelData();
     static std::vector<uint8_t> DecodeXXTea(std::vector<uint8_t> vecData);
@@ -302,4 +309,6 @@ private:
     // Line removals whose sprites are still flying. Only the last one to land starts the game-over sweep, so a
     // game ends with exactly one sweep even when a drop is made while an earlier removal is still in the air.
     int m_nRemovalsInFlight = 0;
+    // Counts the InitSceneData calls; what ForThisScene compares.
+    uint32_t m_nSceneGeneration = 0;
 };

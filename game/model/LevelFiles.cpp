@@ -102,6 +102,7 @@ void DataManager::InitSceneData()
 
     m_vecTips.clear();
     m_nRemovalsInFlight = 0;
+    ++m_nSceneGeneration;
 }
 
 void DataManager::InitMapData()

@@ -140,8 +140,8 @@ void DataManager::RemoveAction(const std::vector<std::pair<int, int>>& vecCells,
     auto pCount = std::make_shared<FlightCount>();
     auto pDone = std::make_shared<std::function<void()>>(std::move(fnDone));
 
-    // Runs once the last sprite has landed.
-    auto fnFinish = [this, pDone]() {
+    // Runs once the last sprite has landed, unless another scene has taken the game over meanwhile.
+    auto fnFinish = ForThisScene([this, pDone]() {
         m_bActionRunning = false;
         --m_nRemovalsInFlight;
         if (*pDone)
@@ -161,7 +161,7 @@ void DataManager::RemoveAction(const std::vector<std::pair<int, int>>& vecCells,
             if (HasCallBack())
                 Block2Gray(true);
         }
-    };
+    });
 
     // The flying sprites go above the board and the tray: into the layout root that holds both.
     Node* pSky = m_pButtomNode != nullptr ? m_pButtomNode->GetParent() : nullptr;

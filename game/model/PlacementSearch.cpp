@@ -218,14 +218,14 @@ void DataManager::Block2Gray(bool bGray)
         int nStarted = 0;
     };
     auto pCount = std::make_shared<SweepCount>();
-    auto fnDone = [this, pCount]() {
+    auto fnDone = ForThisScene([this, pCount]() {
         ++pCount->nFinished;
         if (pCount->nFinished >= pCount->nStarted)
         {
             m_bActionRunning = false;
             RaiseEvent(kEventSweepDone);
         }
-    };
+    });
 
     const int nPattern = Random::Int(0, 3);
     const int nRows = static_cast<int>(m_vecMapBlock.size());

@@ -22,14 +22,14 @@ void DataManager::LevelCompleteAction()
         int nFinished = 0;
     };
     auto pCount = std::make_shared<TurnCount>();
-    auto fnTurned = [this, pCount]() {
+    auto fnTurned = ForThisScene([this, pCount]() {
         ++pCount->nFinished;
         if (pCount->nFinished >= pCount->nStarted)
         {
             m_bActionRunning = false;
             RaiseEvent(kEventLevelSolved);
         }
-    };
+    });
 
     for (MoveBlock& piece : m_vecMoveBlock)
         for (auto& vecRow : piece.second)

@@ -368,7 +368,9 @@ void GamePlay::ShowCompleteDialog()
         ++m_nCompleteRetries;
         // Refused (a slide was running): ask again shortly. The unlock level waits for the dialog, which must
         // still see the old one to recognise a first completion.
-        ScheduleOnce([this](float) { ShowCompleteDialog(); }, kDialogRetrySeconds, kRetryKey);
+        ScheduleOnce([fnRetry = DataManager::GetInstance().ForThisScene([this]() { ShowCompleteDialog(); })](float)
+                     { fnRetry(); },
+                     kDialogRetrySeconds, kRetryKey);
         return;
     }
     if (!ui.GetUI(eUIComplete))

@@ -237,7 +237,9 @@ void GamePlaySingle::ShowGameEnd()
     if (ui.m_bMoving || ui.GetUI(eUIGameOver))
     {
         // A slide would drop the request (the relive offer may still be sliding out); ask again once it is over.
-        ScheduleOnce([this](float) { ShowGameEnd(); }, kDialogRetrySeconds, kRetryKey);
+        // Only this scene's game ends here: after a replay the next scene shows its own result.
+        ScheduleOnce([fnRetry = data.ForThisScene([this]() { ShowGameEnd(); })](float) { fnRetry(); },
+                     kDialogRetrySeconds, kRetryKey);
         return;
     }
     if (m_bReliveOffer && data.GetReliveState())
@@ -254,10 +256,11 @@ void GamePlaySingle::CallBackUI(int nCode)
 {
     MarlAdSDK::on_HideNAtiveAd();
     if (nCode != eBtnRelive) return;
-    RunAction(Sequence::Make(DelayTime::Create(kReliveDelaySeconds), CallFunc::Create(
-                                                                         [this]()
-                                                                         {
-                                                                             DataManager::GetInstance().ReliveGame();
-                                                                             GroupCellsByColour();
-                                                                         })));
+    RunAction(Sequence::Make(DelayTime::Create(kReliveDelaySeconds),
+                             CallFunc::Create(DataManager::GetInstance().ForThisScene(
+                                 [this]()
+                                 {
+                                     DataManager::GetInstance().ReliveGame();
+                                     GroupCellsByColour();
+                                 }))));
 }

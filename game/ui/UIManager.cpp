@@ -24,6 +24,7 @@
 #include "game/ui/VDRewardDlg.h"
 #include "game/ui/VideoAdState.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace
@@ -42,6 +43,15 @@ std::unique_ptr<FiniteTimeAction> Squash(float fDuration, float fX, float fY)
 
 // Set while the manager exists: nodes destroyed at process exit must not reach a manager that is gone.
 bool s_bManagerAlive = false;
+
+// The buttons of one pop-in that have not settled yet, and their share of the manager's count.
+struct PopInCount
+{
+    int nButtons = 0;
+    // One button has settled; the buttons still to come.
+    int Settle();
+    ~PopInCount();
+};
 
 // The puzzle scene a puzzle dialog was opened over (null over anything else).
 GamePlay* PuzzleSceneOf(Node* pDialog)
@@ -77,6 +87,26 @@ public:
     }
     Node* m_pDialog;
 };
+
+int PopInCount::Settle()
+{
+    if (nButtons > 0)
+    {
+        --nButtons;
+        UIManager& ui = UIManager::GetInstance();
+        if (ui.m_nBtnAnimCt > 0)
+            --ui.m_nBtnAnimCt;
+    }
+    return nButtons;
+}
+
+PopInCount::~PopInCount()
+{
+    if (!s_bManagerAlive || nButtons <= 0)
+        return;
+    UIManager& ui = UIManager::GetInstance();
+    ui.m_nBtnAnimCt = std::max(0, ui.m_nBtnAnimCt - nButtons);
+}
 
 const char* GetUITypeName(eUIType eKind)
 {
@@ -147,6 +177,7 @@ Node* UIManager::GetUIDlg(eUIType eKind) const
 
 void UIManager::ResetUI()
 {
+    ++m_nGeneration;
     m_mapUI.clear();
     m_bMoving = false;
     UpdateScreenPositions();
@@ -154,6 +185,7 @@ void UIManager::ResetUI()
 
 void UIManager::ResetForTests()
 {
+    ++m_nGeneration;
     m_mapUI.clear();
     m_bMoving = false;
     m_nBtnAnimCt = 0;
@@ -264,7 +296,12 @@ void UIManager::ShowUI(Node* pParent, eUIType eType, bool bAnimate)
     {
         pShown->SetPosition(m_v2ShowFrom);
         pShown->RunAction(Sequence::Make(EaseBackOut::Create(MoveTo::Create(m_fMoveTime, m_v2ShowAt)),
-                                         CallFunc::Create([this] { m_bMoving = false; })));
+                                         CallFunc::Create(
+                                             [this, nGeneration = m_nGeneration]
+                                             {
+                                                 if (nGeneration == m_nGeneration)
+                                                     m_bMoving = false;
+                                             })));
     }
     else
     {
@@ -303,11 +340,14 @@ void UIManager::HideUI(Node* pDialog, bool bAnimate)
     pDialog->StopAllActions();
     pDialog->RunAction(Sequence::Make(EaseBackIn::Create(MoveTo::Create(m_fMoveTime, m_v2HideTo)),
                                       CallFunc::Create(
-                                          [this, pDialog, eType]
+                                          [this, pDialog, eType, nGeneration = m_nGeneration]
                                           {
-                                              if (eType != eUIRate)
+                                              const bool bCurrent = nGeneration == m_nGeneration;
+                                              if (eType != eUIRate && bCurrent)
                                                   DetachMask();
                                               pDialog->RemoveFromParent();
+                                              if (!bCurrent)
+                                                  return;
                                               m_mapUI.erase(pDialog);
                                               m_bMoving = false;
                                           })));
@@ -354,15 +394,17 @@ void UIManager::BtnAnimation(std::vector<Node*> vecButtons, std::function<void()
     if (vecButtons.empty())
         return;
 
-    // This pop-in's own count: its callback waits for its own buttons only.
-    auto pRemaining = std::make_shared<int>(0);
+    // This pop-in's own count: its callback waits for its own buttons only. The count lives as long as one of
+    // its buttons' actions does: a dialog that closes (or goes with its scene) before its buttons have settled
+    // takes its unfinished buttons out of the manager's count when they are freed.
+    auto pRemaining = std::make_shared<PopInCount>();
     auto pDone = std::make_shared<std::function<void()>>(std::move(fnDone));
     for (size_t i = 0; i < vecButtons.size(); ++i)
     {
         Node* pButton = vecButtons[i];
         if (pButton == nullptr)
             continue;
-        ++*pRemaining;
+        ++pRemaining->nButtons;
         ++m_nBtnAnimCt;
         const float fDelay = 0.1f + 0.3f * static_cast<float>(i);
         pButton->RunAction(Sequence::Make(
@@ -372,11 +414,9 @@ void UIManager::BtnAnimation(std::vector<Node*> vecButtons, std::function<void()
             Squash(1.0f / 15.0f, 1.03f, 0.97f), Squash(1.0f / 15.0f, 0.97f, 1.03f),
             EaseElasticOut::Create(ScaleTo::Create(1.0f / 30.0f, 1.0f), 0.3f),
             CallFunc::Create(
-                [this, pRemaining, pDone]
+                [pRemaining, pDone, nGeneration = m_nGeneration]
                 {
-                    if (m_nBtnAnimCt > 0)
-                        --m_nBtnAnimCt;
-                    if (--*pRemaining <= 0 && *pDone)
+                    if (pRemaining->Settle() <= 0 && *pDone && nGeneration == UIManager::GetInstance().m_nGeneration)
                         (*pDone)();
                 })));
     }

@@ -13,6 +13,7 @@
 
 #include "engine/core/Math.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -77,7 +78,7 @@ public:
     // The staggered pop-in of a dialog's buttons: button i starts 0.1 + 0.3 i s after the call and settles 0.6 s
     // later; fnDone runs once, when the last button of this list has settled. Every call counts its own buttons,
     // so a second pop-in started meanwhile never makes the first one's callback run early (or not at all). An
-    // empty list never calls back.
+    // empty list never calls back, and neither does a pop-in whose dialog was forgotten by a scene switch.
     void BtnAnimation(std::vector<Node*> vecButtons, std::function<void()> fnDone);
     void BtnAnimation(std::vector<Node*> vecButtons);
     // The three ribbon bursts, above the dialogs of pParent.
@@ -88,7 +89,9 @@ public:
     // The first open dialog of the kind (in the registry's order), or null.
     Node* GetUIDlg(eUIType eKind) const;
     // Forgets every open dialog without touching the nodes (they go away with the old scene), and clears the
-    // slide flag. The receiver registration stays.
+    // slide flag. The receiver registration stays. The old scene runs on through the first half of the fade:
+    // from now on its dialogs' slides and pop-ins finish without touching the registry, the slide flag or any
+    // pop-in callback, so they cannot block or confuse the dialogs of the next scene.
     void ResetUI();
 
     // Receiver of the button codes 8 and 13; a null target or handler withdraws it.
@@ -110,7 +113,7 @@ public:
 
     // Fields, in declaration order. The screen positions follow the visible size g_szScreen.
     Color4B m_c4Mask{0, 0, 0, 128};
-    // Buttons of all pop-ins still running.
+    // Buttons of all pop-ins still running. A button whose dialog closes before it has settled stops counting then.
     int m_nBtnAnimCt = 0;
     Vec2 m_v2ShowFrom;
     Vec2 m_v2ShowAt;
@@ -148,4 +151,6 @@ private:
 
     Size m_szScreen;
     std::unique_ptr<Node> m_pMaskOwned;
+    // Counts the ResetUI calls: slides and pop-ins started before the last one belong to a scene that has gone.
+    uint32_t m_nGeneration = 0;
 };

@@ -178,3 +178,21 @@ TEST_F(CompletionTest, APieceMovedAcrossTheBoardTurnsOnceAndLeavesNoTraceWhereIt
     Tick(60);
     EXPECT_EQ(m_pReceiver->Count(kEventLevelSolved), 1);
 }
+
+TEST_F(CompletionTest, TurnsOfALevelLeftDuringTheFadeNeverReachTheNextScene)
+{
+    StartPuzzle(kFiveRows);
+    for (int n = 0; n < 5; ++n)
+        ASSERT_TRUE(PlaceOnSolution(n).bAccepted) << n;
+    ASSERT_TRUE(Data().m_bActionRunning);
+    Tick(10);
+    // The next scene builds itself while this one still turns its cells (the first half of the fade).
+    EventReceiver* pNext = m_pScene->AddChild(std::make_unique<EventReceiver>());
+    Data().InitSceneData();
+    Data().setCallBackFunc(pNext, &EventReceiver::OnEvent);
+    Data().m_bActionRunning = true; // the next scene's own work
+    TickSeconds(2.0f);
+    EXPECT_EQ(pNext->Count(kEventLevelSolved), 0) << "the next scene was told that a level was solved";
+    EXPECT_EQ(m_pReceiver->Count(kEventLevelSolved), 0);
+    EXPECT_TRUE(Data().m_bActionRunning);
+}

@@ -234,6 +234,66 @@ TEST_F(UIManagerTest, OverlappingPopInsEachWaitForTheirOwnButtons)
     EXPECT_EQ(UI().m_nBtnAnimCt, 0);
 }
 
+TEST_F(UIManagerTest, PopInOfADialogClosedEarlyStopsCounting)
+{
+    Scene* pScene = RunPlainScene();
+    Node* pDialog = pScene->AddChild(Node::Create());
+    int nCalls = 0;
+    UI().BtnAnimation(MakeButtons(pDialog, 3), [&] { ++nCalls; });
+    UI().BtnAnimation(MakeButtons(pScene, 1));
+    EXPECT_EQ(UI().m_nBtnAnimCt, 4);
+    TickSeconds(0.8f); // the first button of the dialog has settled, two have not
+    EXPECT_EQ(UI().m_nBtnAnimCt, 2);
+    pDialog->RemoveFromParent();
+    Tick(2);
+    EXPECT_EQ(UI().m_nBtnAnimCt, 0) << "the closed dialog's buttons still count";
+    TickSeconds(2.0f);
+    EXPECT_EQ(nCalls, 0);
+    EXPECT_EQ(UI().m_nBtnAnimCt, 0);
+}
+
+// The old scene goes on running through the first half of the fade after ResetUI: its dialogs' slides and
+// pop-ins finish there, and must leave the next scene's dialogs alone.
+TEST_F(UIManagerTest, SlidesAndPopInsOfTheOldSceneFinishWithoutTouchingTheNextOnes)
+{
+    Scene* pScene = RunPlainScene();
+    int nOldCalls = 0;
+    UI().ShowUI(pScene, eUIPause, true);
+    Node* pOldDialog = UI().GetUIDlg(eUIPause);
+    ASSERT_NE(pOldDialog, nullptr);
+    UI().BtnAnimation(MakeButtons(pOldDialog, 2), [&] { ++nOldCalls; });
+    TickSeconds(0.1f);
+
+    UI().ResetUI();
+    Node* pNextScene = pScene->AddChild(Node::Create()); // stands for the next scene, built before the swap
+    UI().ShowUI(pNextScene, eUIHint, true);
+    ASSERT_TRUE(UI().GetUI(eUIHint));
+    EXPECT_TRUE(UI().m_bMoving);
+    TickSeconds(0.25f); // the old slide has ended, the new one has not
+    EXPECT_TRUE(UI().m_bMoving) << "the old dialog's slide ended the new one's";
+    UI().ShowUI(pNextScene, eUIPause, true);
+    EXPECT_FALSE(UI().GetUI(eUIPause)) << "a request within the new slide must be dropped";
+    TickSeconds(0.2f);
+    EXPECT_FALSE(UI().m_bMoving);
+
+    // A hide slide of the old scene that ends now leaves the new registry and slide flag alone too.
+    UI().ShowUI(pNextScene, eUIPause, false);
+    Node* pNextPause = UI().GetUIDlg(eUIPause);
+    ASSERT_NE(pNextPause, nullptr);
+    UI().HideUI(pNextPause, true);
+    ASSERT_TRUE(UI().m_bMoving);
+    TickSeconds(0.15f);
+    UI().ResetUI();
+    UI().ShowUI(pNextScene, eUIGift, false);
+    ASSERT_TRUE(UI().GetUI(eUIGift));
+    UI().ShowUI(pNextScene, eUIRate, true);
+    TickSeconds(0.2f);
+    EXPECT_TRUE(UI().m_bMoving) << "the old hide slide ended the new slide";
+    TickSeconds(2.0f);
+    EXPECT_TRUE(UI().GetUI(eUIGift));
+    EXPECT_EQ(nOldCalls, 0) << "the old dialog's pop-in called back into the next scene";
+}
+
 TEST_F(UIManagerTest, EmptyPopInNeverCallsBack)
 {
     RunPlainScene();
