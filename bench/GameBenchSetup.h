@@ -10,6 +10,7 @@
 #include "engine/store/FileUtils.h"
 #include "engine/store/SettingsStore.h"
 #include "game/app/ScreenMetrics.h"
+#include "game/model/DataManager.h"
 #include "game/platform/ImageDecode.h"
 #include "tests/render/OffscreenGL.h"
 
@@ -94,4 +95,28 @@ inline bool StartGameBench(GameBench& bench, const std::vector<std::string>& vec
     RunningGameBench() = &bench;
     std::atexit(&StopGameBench);
     return true;
+}
+
+// Saves an arcade board for the next arcade scene to resume: the playable cells for which fnFilled(row, col) holds
+// taken (colours in a fixed pattern), the first tray slot a single cell, two more pieces, and the scores.
+template <typename FnFilled>
+void SaveArcadeBoard(FnFilled fnFilled, int nScore, int nHighScore)
+{
+    constexpr int kSpan[9][2] = {{2, 6}, {1, 6}, {1, 7}, {0, 7}, {0, 8}, {0, 7}, {1, 7}, {1, 6}, {2, 6}};
+    SettingsStore& store = SettingsStore::GetInstance();
+    SettingsStore::Batch batch;
+    for (int r = 0; r < 9; ++r)
+        for (int c = 0; c < 9; ++c)
+        {
+            const bool bCell = c >= kSpan[r][0] && c <= kSpan[r][1] && fnFilled(r, c);
+            store.SetIntegerForKey(DataManager::MapKey(r, c), bCell ? (r * 3 + c) % 10 : -1);
+        }
+    const int aTray[3][2] = {{2, 1}, {3, 0}, {5, 7}};
+    for (int i = 0; i < 3; ++i)
+    {
+        store.SetIntegerForKey(DataManager::MovePathKey(i), aTray[i][0]);
+        store.SetIntegerForKey(DataManager::MoveDataKey(i), aTray[i][1]);
+    }
+    store.SetIntegerForKey("score_current", nScore);
+    store.SetIntegerForKey("score_high", nHighScore);
 }

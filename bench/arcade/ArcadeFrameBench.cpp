@@ -45,7 +45,6 @@ namespace
 constexpr float kDt = 1.0f / 60.0f;
 // The fly-off lasts 0.8 s.
 constexpr int kFlightFrames = 48;
-constexpr int kSpan[9][2] = {{2, 6}, {1, 6}, {1, 7}, {0, 7}, {0, 8}, {0, 7}, {1, 7}, {1, 6}, {2, 6}};
 
 using Shared = GameBench;
 
@@ -68,22 +67,7 @@ Shared& GetShared()
 // A saved board with every playable cell but the centre taken, and a single cell in the first tray slot.
 void SaveFullBoard()
 {
-    SettingsStore& store = SettingsStore::GetInstance();
-    SettingsStore::Batch batch;
-    for (int r = 0; r < 9; ++r)
-        for (int c = 0; c < 9; ++c)
-        {
-            const bool bCell = c >= kSpan[r][0] && c <= kSpan[r][1] && !(r == 4 && c == 4);
-            store.SetIntegerForKey(DataManager::MapKey(r, c), bCell ? (r * 3 + c) % 10 : -1);
-        }
-    const int aTray[3][2] = {{2, 1}, {3, 0}, {5, 7}};
-    for (int i = 0; i < 3; ++i)
-    {
-        store.SetIntegerForKey(DataManager::MovePathKey(i), aTray[i][0]);
-        store.SetIntegerForKey(DataManager::MoveDataKey(i), aTray[i][1]);
-    }
-    store.SetIntegerForKey("score_current", 120);
-    store.SetIntegerForKey("score_high", 100000);
+    SaveArcadeBoard([](int r, int c) { return !(r == 4 && c == 4); }, 120, 100000);
 }
 
 // Where the drop frame begins: the release of the finger.
