@@ -1,16 +1,18 @@
-// How long the puzzle scene takes to build for the level with the most pieces of the five packs: the real layout,
-// pictures and level files of the asset build, every picture already unscrambled in the texture cache (as the
-// loading scene leaves them). Two measurements:
-//   BM_PuzzleSceneBuild            GamePlay::Create(): layout, caption, board, the pieces cut out of the solution
-//                                  and laid out apart in the tray (with its margin fallbacks), listeners;
-//   BM_PuzzleSceneBuildFirstFrame  the same, made the running scene, plus its first frame: the director's tick,
-//                                  the visit into the render queue and the draw submission in an offscreen GLES
-//                                  context, ended by glFinish.
-// The counter "frames" is the main thread's mean CPU time (what the game loop pays) in frames of 16.7 ms;
-// "frames_wall" the wall-clock time, which with a software GL driver also holds the rasterizer's threads. The
-// target is to stay within one frame.
+// P5: the puzzle scene's first build in a fresh process, for the level with the most pieces of the five packs,
+// against one 16.7 ms frame. The real layout, pictures and level files of the asset build; every picture already
+// unscrambled in the texture cache, as the loading scene leaves them, but the layout files and fonts never read
+// before (cold caches). A build is GamePlay::Create() made the running scene plus its first frame: the director's
+// tick, the visit into the render queue and the draw submission in an offscreen GLES context, ended by glFinish.
 //
-//   bench_puzzle [google benchmark flags]
+//   bench_puzzle [--launches N] [google benchmark flags]
+//
+// The cold figure needs a fresh process per sample: the benchmark starts itself N times (default 7) with
+// --cold-build PACK LEVEL, each child prints the main thread's CPU time of its one build. Before that, two
+// Google benchmarks give the warm figures (caches filled by earlier builds):
+//   BM_PuzzleSceneBuild            GamePlay::Create() alone;
+//   BM_PuzzleSceneBuildFirstFrame  the same, made the running scene, plus its first frame.
+// The counter "frames" is the mean CPU time in frames of 16.7 ms; "frames_wall" the wall-clock time, which with a
+// software GL driver also holds the rasterizer's threads.
 #include "engine/core/Director.h"
 #include "engine/render/Renderer.h"
 #include "engine/store/FileUtils.h"
@@ -20,14 +22,20 @@
 #include "game/model/DataManager.h"
 #include "game/platform/ImageDecode.h"
 #include "game/scenes/GamePlay.h"
+#include "bench/BenchFigures.h"
 #include "bench/GameBenchSetup.h"
 
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
 
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <vector>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -37,14 +45,6 @@ namespace
 {
 constexpr float kDt = 1.0f / 60.0f;
 constexpr double kFrameMs = 1000.0 / 60.0;
-
-// The main thread's CPU time in milliseconds.
-double ThreadCpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1.0e6;
-}
 
 struct Shared : GameBench
 {
@@ -85,7 +85,10 @@ void FindBiggestLevel(Shared& s)
         }
 }
 
-Shared& GetShared()
+// The shared set-up. With nPack > 0 the level is the given one and nothing of the puzzle scene is built (the
+// cold child); otherwise the biggest level is searched and one build made outside the timing, so that the
+// layout files and fonts are read once and kept by their caches, as after the first puzzle scene of a session.
+Shared& GetShared(int nPack = 0, int nLevel = 0)
 {
     static Shared s;
     if (s.pGL || !s.strError.empty()) return s;
@@ -99,13 +102,17 @@ Shared& GetShared()
     DataManager& data = DataManager::GetInstance();
     data.InitLevelData();
     data.m_nGameMode = kGameModePuzzle;
+    Random::Seed(20240601u);
+    if (nPack > 0)
+    {
+        s.nPack = nPack;
+        s.nLevel = nLevel;
+        return s;
+    }
     FindBiggestLevel(s);
     if (s.nPieces == 0) s.strError = "no puzzle level found in the level files";
     data.m_nPack = s.nPack;
     data.m_nLevel = s.nLevel;
-    Random::Seed(20240601u);
-    // One build outside the timing: the layout files and fonts are read once and kept by their caches, as after
-    // the first puzzle scene of a session.
     director.RunWithScene(GamePlay::Create());
     director.Tick(kDt);
     return s;
@@ -191,6 +198,101 @@ void BM_PuzzleSceneBuildFirstFrame(benchmark::State& state)
     state.counters["draw_calls"] = nDrawCalls;
 }
 BENCHMARK(BM_PuzzleSceneBuildFirstFrame)->Unit(benchmark::kMillisecond);
+
+// The child: one cold build and its first frame; prints "cold build <ms>".
+int RunColdBuild(int nPack, int nLevel)
+{
+    Shared& s = GetShared(nPack, nLevel);
+    if (!s.strError.empty())
+    {
+        std::fprintf(stderr, "%s\n", s.strError.c_str());
+        return 1;
+    }
+    Director& director = Director::GetInstance();
+    DataManager& data = DataManager::GetInstance();
+    data.m_nPack = nPack;
+    data.m_nLevel = nLevel;
+    RenderQueue queue;
+    const double dCpu0 = ThreadCpuMs();
+    director.RunWithScene(GamePlay::Create());
+    director.Tick(kDt);
+    director.Render(queue);
+    s.pRenderer->Draw(queue, director.GetVisibleSize(), director.GetFrameSize());
+    glFinish();
+    const double dCpuMs = ThreadCpuMs() - dCpu0;
+    std::printf("cold build %.3f ms, %d draw calls\n", dCpuMs, s.pRenderer->GetDrawCalls());
+    std::fflush(stdout);
+    return 0;
+}
+
+// Starts this program once with --cold-build and reads its figure; negative on failure.
+double LaunchColdBuild(const char* szSelf, int nPack, int nLevel)
+{
+    int aPipe[2];
+    if (pipe(aPipe) != 0) return -1.0;
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        dup2(aPipe[1], 1);
+        close(aPipe[0]);
+        const std::string strPack = std::to_string(nPack), strLevel = std::to_string(nLevel);
+        execl(szSelf, szSelf, "--cold-build", strPack.c_str(), strLevel.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(aPipe[1]);
+    std::string strOut;
+    char aBuffer[256];
+    for (ssize_t n; (n = read(aPipe[0], aBuffer, sizeof(aBuffer))) > 0;)
+        strOut.append(aBuffer, static_cast<std::size_t>(n));
+    close(aPipe[0]);
+    int nStatus = 0;
+    waitpid(pid, &nStatus, 0);
+    double dMs = -1.0;
+    if (!WIFEXITED(nStatus) || WEXITSTATUS(nStatus) != 0 || std::sscanf(strOut.c_str(), "cold build %lf", &dMs) != 1)
+        return -1.0;
+    return dMs;
+}
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (argc == 4 && std::strcmp(argv[1], "--cold-build") == 0) return RunColdBuild(std::atoi(argv[2]), std::atoi(argv[3]));
+    int nLaunches = 7;
+    std::vector<char*> vecArgs;
+    for (int i = 0; i < argc; ++i)
+    {
+        if (std::strcmp(argv[i], "--launches") == 0 && i + 1 < argc)
+            nLaunches = std::max(5, std::atoi(argv[++i]));
+        else
+            vecArgs.push_back(argv[i]);
+    }
+    int nArgs = static_cast<int>(vecArgs.size());
+    benchmark::Initialize(&nArgs, vecArgs.data());
+    if (benchmark::ReportUnrecognizedArguments(nArgs, vecArgs.data())) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    const Shared& s = GetShared();
+    if (!s.strError.empty())
+    {
+        std::printf("no cold figure: %s\n", s.strError.c_str());
+        return 1;
+    }
+    std::vector<double> vecMs;
+    for (int i = 0; i < nLaunches; ++i)
+    {
+        const double dMs = LaunchColdBuild("/proc/self/exe", s.nPack, s.nLevel);
+        if (dMs < 0.0)
+        {
+            std::printf("a cold launch failed\n");
+            return 1;
+        }
+        vecMs.push_back(dMs);
+    }
+    const auto [itMin, itMax] = std::minmax_element(vecMs.begin(), vecMs.end());
+    std::printf("cold build of pack %d level %d (%d pieces): %.2f ms (min %.2f, max %.2f; median of %d fresh "
+                "processes)\n",
+                s.nPack, s.nLevel, s.nPieces, MedianOf(vecMs), *itMin, *itMax, nLaunches);
+    std::printf("ratio cold build / 16.7 ms frame: %.2f (%.2f-%.2f) (target <= 0.5)\n", MedianOf(vecMs) / kFrameMs,
+                *itMin / kFrameMs, *itMax / kFrameMs);
+    benchmark::Shutdown();
+    return 0;
+}
