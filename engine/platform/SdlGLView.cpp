@@ -169,6 +169,7 @@ std::unique_ptr<SdlGLView> SdlGLView::Open(const GLViewConfig& config)
     KeepLibrariesLoadedSince(setLibrariesBefore);
 #endif
     pView->m_bVsync = config.bVsync;
+    pView->m_config = config;
 
     GLContextAttrs& actual = pView->m_actualAttrs;
     SDL_GL_GetAttribute(SDL_GL_RED_SIZE, &actual.red);
@@ -193,6 +194,38 @@ SdlGLView::~SdlGLView()
 void SdlGLView::SwapBuffers()
 {
     SDL_GL_SwapWindow(m_pWindow);
+}
+
+void SdlGLView::Resize(int nWidth, int nHeight)
+{
+    const char* szDriver = SDL_GetCurrentVideoDriver();
+    if (szDriver == nullptr || SDL_strcmp(szDriver, "offscreen") != 0)
+    {
+        SDL_SetWindowSize(m_pWindow, nWidth, nHeight);
+        return;
+    }
+    Uint32 nFlags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (m_config.bResizable) nFlags |= SDL_WINDOW_RESIZABLE;
+    SDL_Window* pWindow = SDL_CreateWindow(m_config.strTitle.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                           nWidth, nHeight, nFlags);
+    if (!pWindow)
+    {
+        LOG_WARN("view", "window %dx%d could not be opened: %s; keeping the old one", nWidth, nHeight, SDL_GetError());
+        return;
+    }
+    // The attributes set before the first window still hold, so the new surface suits the context.
+    if (SDL_GL_MakeCurrent(pWindow, static_cast<SDL_GLContext>(m_pContext)) != 0)
+    {
+        LOG_WARN("view", "the context does not fit a new %dx%d window: %s; keeping the old one", nWidth, nHeight,
+                 SDL_GetError());
+        SDL_DestroyWindow(pWindow);
+        MakeCurrent();
+        return;
+    }
+    SDL_DestroyWindow(m_pWindow);
+    m_pWindow = pWindow;
+    m_config.nWidth = nWidth;
+    m_config.nHeight = nHeight;
 }
 
 void SdlGLView::MakeCurrent()

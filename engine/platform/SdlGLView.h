@@ -46,6 +46,10 @@ public:
 
     void SwapBuffers();
     void MakeCurrent();
+    // Asks for a window of nWidth x nHeight screen points (the window system may give another size: read
+    // GetFramePixels afterwards). SDL's offscreen driver keeps the surface it made with the window, so there the
+    // window is made anew at the new size and the context moves onto it (it stays current on the calling thread).
+    void Resize(int nWidth, int nHeight);
 
     // The drawable size in pixels (the frame size the director works with) and the window size in screen points;
     // they differ on high-density displays.
@@ -70,6 +74,7 @@ private:
     void TakeContext();
 
     SDL_Window* m_pWindow = nullptr;
+    GLViewConfig m_config;
     bool m_bVsync = true;
     void* m_pContext = nullptr; // SDL_GLContext
     GLContextAttrs m_actualAttrs;

@@ -146,6 +146,12 @@ ScriptParseResult ParseScript(const std::string& strText, const std::string& str
                 return fail("today needs a date YYYY-MM-DD");
             cmd.eOp = eScriptOp::eScriptOpToday;
         }
+        else if (strName == "resize")
+        {
+            if (nArgs != 1 || !ParseSize(vecWords[1], cmd.nWidth, cmd.nHeight))
+                return fail("resize needs WIDTHxHEIGHT in pixels");
+            cmd.eOp = eScriptOp::eScriptOpResize;
+        }
         else if (strName == "screenshot" || strName == "dump")
         {
             cmd.strArg = RestAfterWords(strLine, 1);

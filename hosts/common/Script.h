@@ -23,6 +23,7 @@ enum class eScriptOp
     eScriptOpBackground,
     eScriptOpForeground,
     eScriptOpToday,
+    eScriptOpResize,
     eScriptOpScreenshot,
     eScriptOpDump,
     eScriptOpExpect,
@@ -41,6 +42,7 @@ struct ScriptCommand
     std::string strArg;   // tapnode path, screenshot/dump file, expect pointer, hook name
     std::string strValue; // expect: the JSON literal
     int nYear = 0, nMonth = 0, nDay = 0;
+    int nWidth = 0, nHeight = 0; // resize: the drawable in pixels
     std::vector<std::string> vecWords; // hook arguments
 };
 

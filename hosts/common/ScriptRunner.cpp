@@ -146,6 +146,12 @@ ScriptOutcome ScriptRunner::RunCommand(const ScriptCommand& cmd)
     case eScriptOp::eScriptOpToday:
         m_target.SetToday(cmd.nYear, cmd.nMonth, cmd.nDay);
         break;
+    case eScriptOp::eScriptOpResize:
+    {
+        std::string strWhy;
+        if (!m_target.Resize(cmd.nWidth, cmd.nHeight, strWhy)) return Fail(cmd, kExitBadScript, strWhy);
+        break;
+    }
     case eScriptOp::eScriptOpScreenshot:
     {
         std::string strWhy;

@@ -22,6 +22,9 @@ public:
     virtual void EnterBackground() = 0;
     virtual void EnterForeground() = 0;
     virtual void SetToday(int nYear, int nMonth, int nDay) = 0;
+    // The window (the drawable) becomes nWidth x nHeight pixels, as if the player had resized it; false with the
+    // reason when it could not.
+    virtual bool Resize(int nWidth, int nHeight, std::string& strWhy) = 0;
     // The world centre of the node strPath names, or false with the reason (absent, not visible).
     virtual bool LocateNode(const std::string& strPath, Vec2& v2Centre, std::string& strWhy) = 0;
     virtual bool WriteScreenshot(const std::string& strFile, std::string& strWhy) = 0;

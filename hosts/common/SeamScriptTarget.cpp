@@ -75,6 +75,16 @@ void SeamScriptTarget::SetToday(int nYear, int nMonth, int nDay)
     LocalClock::SetToday(LocalDate{nYear, nMonth, nDay});
 }
 
+bool SeamScriptTarget::Resize(int nWidth, int nHeight, std::string& strWhy)
+{
+    if (!m_pEmbedding || !m_pEmbedding->SurfaceChanged(nWidth, nHeight, m_pEmbedding->GetPixelRatio()))
+    {
+        strWhy = "nothing runs to resize";
+        return false;
+    }
+    return true;
+}
+
 bool SeamScriptTarget::LocateNode(const std::string& strPath, Vec2& v2Centre, std::string& strWhy)
 {
     Node* pNode = SceneTree::FindByPath(Director::GetInstance().GetRunningScene(), strPath, strWhy);

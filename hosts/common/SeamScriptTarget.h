@@ -23,6 +23,9 @@ public:
     void EnterBackground() override;
     void EnterForeground() override;
     void SetToday(int nYear, int nMonth, int nDay) override;
+    // Tells the seam the new drawable size (at the current pixel ratio). A host with a real window resizes the
+    // window instead and reports what the window system made of it.
+    bool Resize(int nWidth, int nHeight, std::string& strWhy) override;
     bool LocateNode(const std::string& strPath, Vec2& v2Centre, std::string& strWhy) override;
     bool WriteScreenshot(const std::string& strFile, std::string& strWhy) override;
     // The host's keys (scene, frames, time, visibleSize, background, exitRequests, tree), then the hooks' fields.

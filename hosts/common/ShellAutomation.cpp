@@ -9,6 +9,7 @@
 #include "engine/ui/Button.h"
 #include "game/app/AppDelegate.h"
 #include "game/app/LaunchTimes.h"
+#include "game/app/ScreenMetrics.h"
 #include "game/scenes/Loading.h"
 #include "game/ui/GiftDlg.h"
 #include "game/ui/UIManager.h"
@@ -100,6 +101,18 @@ void WriteShellDump(rapidjson::Value& root, rapidjson::Document::AllocatorType& 
         loading.AddMember("dotsShown", nShown, alloc);
         set("loading", std::move(loading));
     }
+
+    // The screen the game lays its scenes out for, and how large the running scene's full-screen layout is.
+    rapidjson::Value screen(rapidjson::kObjectType);
+    screen.AddMember("width", Round1(g_szScreen.width), alloc);
+    screen.AddMember("height", Round1(g_szScreen.height), alloc);
+    if (const Scene* pScene = Director::GetInstance().GetRunningScene(); pScene && !pScene->GetChildren().empty())
+    {
+        const Size szLayout = pScene->GetChildren().front()->GetContentSize();
+        screen.AddMember("layoutWidth", Round1(szLayout.width), alloc);
+        screen.AddMember("layoutHeight", Round1(szLayout.height), alloc);
+    }
+    set("screen", std::move(screen));
 
     const UIManager& ui = UIManager::GetInstance();
     rapidjson::Value state(rapidjson::kObjectType);

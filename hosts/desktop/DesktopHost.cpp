@@ -356,6 +356,23 @@ void DesktopHost::RunBench(int nFrames)
 
 // --- ScriptTarget ----------------------------------------------------------------------------------------------
 
+bool DesktopHost::Resize(int nWidth, int nHeight, std::string& strWhy)
+{
+    const float fRatio = m_pEmbedding->GetPixelRatio();
+    m_pView->Resize(static_cast<int>(std::lround(static_cast<float>(nWidth) / fRatio)),
+                    static_cast<int>(std::lround(static_cast<float>(nHeight) / fRatio)));
+    const Size szPixels = m_pView->GetFramePixels();
+    if (static_cast<int>(szPixels.width) != nWidth || static_cast<int>(szPixels.height) != nHeight)
+    {
+        strWhy = "the window system made the drawable " + std::to_string(static_cast<int>(szPixels.width)) + "x" +
+                 std::to_string(static_cast<int>(szPixels.height)) + " instead";
+        ReportSurfaceSize();
+        return false;
+    }
+    ReportSurfaceSize();
+    return true;
+}
+
 void DesktopHost::BeginScriptedFrame()
 {
     PumpEvents();

@@ -41,6 +41,8 @@ public:
 
     // --- ScriptTarget --------------------------------------------------------------------------------------
     bool IsClosing() const override { return m_bCloseRequested; }
+    // Resizes the window and reports the drawable the window system made of it.
+    bool Resize(int nWidth, int nHeight, std::string& strWhy) override;
 
 protected:
     // Windowed scripted frames take the window's events, are drawn, presented and paced; headless ones only run.

@@ -130,6 +130,30 @@ TEST_F(LaunchTest, BackgroundStopsTheFrameLoopAndForegroundRestartsIt)
     EXPECT_TRUE(Director::GetInstance().IsAnimationRunning());
 }
 
+TEST_F(LaunchTest, AResizeRecomputesTheScreenForTheScenesBuiltAfterIt)
+{
+    Director::GetInstance().SetFrameSize(720.0f, 1280.0f);
+    AppDelegate app;
+    ASSERT_TRUE(app.ApplicationDidFinishLaunching());
+    ASSERT_EQ(g_szScreen, Size(720.0f, 1280.0f));
+    const struct
+    {
+        Size szFrame;
+        Size szScreen;
+    } arrCases[] = {
+        {Size(1080.0f, 2340.0f), Size(720.0f, 1560.0f)}, // taller: the design width stays
+        {Size(1536.0f, 2048.0f), Size(960.0f, 1280.0f)}, // wider: the design height stays
+        {Size(720.0f, 1280.0f), Size(720.0f, 1280.0f)},
+    };
+    for (const auto& c : arrCases)
+    {
+        Director::GetInstance().SetFrameSize(c.szFrame.width, c.szFrame.height);
+        app.ApplicationScreenSizeChanged();
+        EXPECT_EQ(g_szScreen, c.szScreen);
+        EXPECT_EQ(Director::GetInstance().GetVisibleSize(), c.szScreen);
+    }
+}
+
 TEST_F(LaunchTest, JavaSideHookReplacesItsApplication)
 {
     LogCapture log;

@@ -37,6 +37,16 @@ public:
     void EnterBackground() override { vecCalls.push_back({"background", 0, {}, nFrames}); }
     void EnterForeground() override { vecCalls.push_back({"foreground", 0, {}, nFrames}); }
     void SetToday(int y, int m, int d) override { nToday = y * 10000 + m * 100 + d; }
+    bool Resize(int nWidth, int nHeight, std::string& strWhy) override
+    {
+        vecCalls.push_back({"resize" + std::to_string(nWidth) + "x" + std::to_string(nHeight), 0, {}, nFrames});
+        if (nWidth > 4000)
+        {
+            strWhy = "too wide";
+            return false;
+        }
+        return true;
+    }
     bool LocateNode(const std::string& strPath, Vec2& v2Centre, std::string& strWhy) override
     {
         if (strPath != "menu/play")
@@ -100,10 +110,11 @@ TEST(ScriptParser, EveryCommandOfTheLanguageParses)
     const char* szScript = "wait 0.5\ndown 1 2\nmove 3 4\nup 5 6\ndown2 7 8\nup2 9 10\ntap 1 1\n"
                            "tapnode a/b/c\ndrag 0 0 100 100 0.25\nkey back\nbackground\nforeground\n"
                            "today 2025-01-31\nscreenshot out/shot one.png\ndump d.json\n"
-                           "expect /flags/gameOver false\nexpect /dialogs [\"eUIPause\", \"eUIRate\"]\nquit\n";
+                           "expect /flags/gameOver false\nexpect /dialogs [\"eUIPause\", \"eUIRate\"]\nquit\n"
+                           "resize 1080x2340\n";
     const ScriptParseResult r = Parse(szScript);
     ASSERT_TRUE(r.bOk) << r.strError;
-    ASSERT_EQ(r.vecCommands.size(), 18u);
+    ASSERT_EQ(r.vecCommands.size(), 19u);
     EXPECT_EQ(r.vecCommands[0].nFrames, 30);
     EXPECT_EQ(r.vecCommands[7].strArg, "a/b/c");
     EXPECT_EQ(r.vecCommands[8].nFrames, 15);
@@ -112,6 +123,9 @@ TEST(ScriptParser, EveryCommandOfTheLanguageParses)
     EXPECT_EQ(r.vecCommands[13].strArg, "out/shot one.png"); // file names keep their spaces
     EXPECT_EQ(r.vecCommands[16].strValue, "[\"eUIPause\", \"eUIRate\"]");
     EXPECT_EQ(r.vecCommands[17].eOp, eScriptOp::eScriptOpQuit);
+    EXPECT_EQ(r.vecCommands[18].eOp, eScriptOp::eScriptOpResize);
+    EXPECT_EQ(r.vecCommands[18].nWidth, 1080);
+    EXPECT_EQ(r.vecCommands[18].nHeight, 2340);
 }
 
 TEST(ScriptParser, WaitsRoundToWholeFrames)
@@ -151,6 +165,10 @@ TEST(ScriptParser, BadLinesFailNamingLineAndText)
         {"quit now", "quit takes no arguments"},
         {"background 1", "background takes no arguments"},
         {"today 2025-02-30", "today needs a date"},
+        {"resize", "resize needs WIDTHxHEIGHT"},
+        {"resize 720 1280", "resize needs WIDTHxHEIGHT"},
+        {"resize 0x1280", "resize needs WIDTHxHEIGHT"},
+        {"resize 720x", "resize needs WIDTHxHEIGHT"},
         {"screenshot", "screenshot needs a file name"},
         {"dump", "dump needs a file name"},
         {"expect /score", "expect needs"},
@@ -210,14 +228,18 @@ TEST(ScriptRunner, FingersKeysLifecycleAndDate)
     FakeTarget target;
     const ScriptOutcome outcome =
         RunText(target, "down 1 1\ndown2 2 2\nup2 3 3\nmove 4 4\nup 5 5\nkey back\nbackground\nwait 0.5\n"
-                        "foreground\ntoday 2024-03-01\n");
+                        "foreground\ntoday 2024-03-01\nresize 1080x2340\n");
     EXPECT_EQ(outcome.nExitStatus, kExitDone);
     std::ostringstream stream;
     for (const auto& call : target.vecCalls)
         stream << call.strWhat << call.nId << " ";
-    EXPECT_EQ(stream.str(), "down0 down1 up1 move0 up0 back0 background0 foreground0 ");
+    EXPECT_EQ(stream.str(), "down0 down1 up1 move0 up0 back0 background0 foreground0 resize1080x23400 ");
     EXPECT_EQ(target.vecCalls[7].nFrameAt, 30);
     EXPECT_EQ(target.nToday, 20240301);
+    // A size the target refuses stops the run as a bad script, naming the line.
+    const ScriptOutcome refused = RunText(target, "wait 0.1\nresize 5000x100\nwait 1\n");
+    EXPECT_EQ(refused.nExitStatus, kExitBadScript);
+    EXPECT_NE(refused.strMessage.find(":2: too wide in 'resize 5000x100'"), std::string::npos) << refused.strMessage;
 }
 
 TEST(ScriptRunner, TapnodeTapsTheNodeCentreOrFailsWithStatus2)
