@@ -4,6 +4,8 @@
 #include "game/model/tools/LevelTools.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +16,7 @@ namespace
 {
 constexpr const char* kTag = "levelgen";
 constexpr int kMaxRounds = 50;
+constexpr int kMaxTopUps = 30;
 
 // Piece counts of the levels no pack takes, in turn.
 constexpr int kExtraPieces[] = {3, 4, 5, 6, 7, 8, 9};
@@ -47,22 +50,30 @@ tagLevelParams LevelCollection::ParamsFor(int nPack, int nPieces)
     if (nPieces >= 10) params.nPieceTries = 4;
     if (nPieces >= 12)
     {
-        params.nMaxRowSpan = 2;
+        // Three map rows across lets a piece bend, which makes the boards that have one solution harder ones.
+        params.nMaxRowSpan = 3;
         params.nMaxHalfHeight = 5;
     }
     // More candidates in later packs: the choice among equally unambiguous boards goes to the one the solver
     // needs longest for.
     static constexpr int kCandidates[] = {1, 2, 3, 4, 5, 3};
     params.nCandidates = kCandidates[std::clamp(nPack, 0, 5)];
-    // Twelve pieces are by far the costliest to make.
-    if (nPieces >= 12) params.nCandidates = 2;
+    // Up to nine pieces nearly every board chosen among the candidates has one solution already, and the
+    // pools leave out the few others (which keeps the early packs as they were). From ten pieces on many boards
+    // have several: only boards with one solution count as candidates there.
+    params.bUnique = nPieces >= 10;
+    // Twelve pieces are by far the costliest to make (their boards seldom have one solution): their pool, not a
+    // choice among candidates, finds the hard ones.
+    if (nPieces >= 12) params.nCandidates = 1;
     return params;
 }
 
 int LevelCollection::PoolSize(int nPieces, int nLevels)
 {
-    // Eleven and twelve pieces are costly to make: their blocks get a smaller surplus.
-    const int nPercent = nPieces >= 12 ? 0 : nPieces >= 11 ? 30 : 60;
+    // The last expert block needs ten levels harder than the whole block before it, and that block has to fit
+    // between them and the median of the first block's last ten: large pools of ten and eleven pieces (cheap
+    // ones) leave room for that; twelve pieces are costly, and the growth of a short pool makes up the rest.
+    const int nPercent = nPieces >= 12 ? 100 : nPieces >= 10 ? 200 : 60;
     return nLevels + nLevels * nPercent / 100;
 }
 
@@ -106,16 +117,8 @@ void LevelCollection::GenerateSlots(const std::vector<std::size_t>& vecSlots, in
         thread.join();
 }
 
-bool LevelCollection::Build(int nThreads, std::string& strError)
+bool LevelCollection::GenerateDistinct(std::vector<std::size_t> vecSlots, int nThreads, std::string& strError)
 {
-    m_vecPlan = Plan();
-    m_vecLevels.assign(m_vecPlan.size(), {});
-    m_vecAttempt.assign(m_vecPlan.size(), 0);
-    std::vector<std::size_t> vecSlots(m_vecPlan.size());
-    for (std::size_t n = 0; n < vecSlots.size(); ++n)
-        vecSlots[n] = n;
-    nThreads = std::max(1, nThreads);
-
     for (int nRound = 0; !vecSlots.empty(); ++nRound)
     {
         if (nRound == kMaxRounds)
@@ -132,8 +135,9 @@ bool LevelCollection::Build(int nThreads, std::string& strError)
                 return false;
             }
 
-        // The filter's own repeat search over all levels as one collection: every level found to repeat a kept
-        // one is made again.
+        // The filter's own repeat search over all levels as one collection: of every two levels it finds to
+        // repeat each other the later one is made again (the search also finds an earlier level repeating a
+        // later one), so levels added later never change the ones before them.
         LevelTools tools;
         std::vector<LevelMap>& vecAll = tools.m_vecToolMaps.emplace_back();
         for (const tagGeneratedLevel& level : m_vecLevels)
@@ -142,56 +146,141 @@ bool LevelCollection::Build(int nThreads, std::string& strError)
         std::set<std::size_t> setRepeats;
         for (const tagFind& find : tools.m_vecFind)
             for (const auto& same : find.vecSame)
-                setRepeats.insert(static_cast<std::size_t>(same.second));
+                setRepeats.insert(static_cast<std::size_t>(std::max(find.nLevel, same.second)));
         vecSlots.assign(setRepeats.begin(), setRepeats.end());
         for (std::size_t nSlot : vecSlots)
             ++m_vecAttempt[nSlot];
     }
-
-    ChooseBlocks();
     return true;
 }
 
-void LevelCollection::ChooseBlocks()
+bool LevelCollection::Build(int nThreads, std::string& strError)
 {
-    std::vector<tagGeneratedLevel> vecPackLevels;
-    std::vector<int> vecPackOf;
-    std::vector<tagGeneratedLevel> vecRest;
-    const auto& vecRecipes = LevelTools::PackRecipes();
-    std::size_t nAt = 0;
-    while (nAt < m_vecPlan.size() && m_vecPlan[nAt].nPack > 0)
+    m_vecPlan = Plan();
+    m_vecLevels.assign(m_vecPlan.size(), {});
+    m_vecAttempt.assign(m_vecPlan.size(), 0);
+    std::vector<std::size_t> vecSlots(m_vecPlan.size());
+    for (std::size_t n = 0; n < vecSlots.size(); ++n)
+        vecSlots[n] = n;
+    nThreads = std::max(1, nThreads);
+    if (!GenerateDistinct(vecSlots, nThreads, strError)) return false;
+
+    for (int nTopUp = 0;; ++nTopUp)
     {
-        const int nPack = m_vecPlan[nAt].nPack;
-        const int nBlock = m_vecPlan[nAt].nBlock;
-        std::vector<tagGeneratedLevel> vecPool;
-        for (; nAt < m_vecPlan.size() && m_vecPlan[nAt].nPack == nPack && m_vecPlan[nAt].nBlock == nBlock; ++nAt)
-            vecPool.push_back(std::move(m_vecLevels[nAt]));
-        std::sort(vecPool.begin(), vecPool.end(), Easier);
-        const std::size_t nWanted = std::min<std::size_t>(vecPool.size(), vecRecipes[nPack - 1][nBlock].second);
-        const std::size_t nSurplus = vecPool.size() - nWanted;
-        // A pack's first block takes the easiest of its pool, every later block the hardest.
-        const std::size_t nFirst = nBlock == 0 ? 0 : nSurplus;
-        for (std::size_t n = 0; n < vecPool.size(); ++n)
+        const std::vector<tagShortfall> vecShort = ChooseBlocks(false);
+        if (vecShort.empty()) break;
+        if (nTopUp == kMaxTopUps)
         {
-            if (n >= nFirst && n < nFirst + nWanted)
+            strError = "pack " + std::to_string(vecShort.front().nPack) + " block " +
+                       std::to_string(vecShort.front().nBlock + 1) + " still lacks " +
+                       std::to_string(vecShort.front().nMissing) + " levels hard enough after " +
+                       std::to_string(kMaxTopUps) + " rounds";
+            return false;
+        }
+        // More of the short block; a middle block may also be squeezed by the last block's easiest of its
+        // hardest ten, so that pool grows a little too.
+        const auto& vecRecipes = LevelTools::PackRecipes();
+        std::vector<std::size_t> vecNew;
+        auto fnAdd = [&](int nPack, int nBlock, int nCount)
+        {
+            const int nPieces = vecRecipes[nPack - 1][nBlock].first;
+            for (int n = 0; n < nCount; ++n)
             {
-                vecPackLevels.push_back(std::move(vecPool[n]));
-                vecPackOf.push_back(nPack);
+                vecNew.push_back(m_vecPlan.size());
+                m_vecPlan.push_back({nPack, nBlock, ParamsFor(nPack, nPieces)});
             }
+        };
+        for (const tagShortfall& shortfall : vecShort)
+        {
+            fnAdd(shortfall.nPack, shortfall.nBlock, 2 * shortfall.nMissing + 10);
+            const int nLast = static_cast<int>(vecRecipes[shortfall.nPack - 1].size()) - 1;
+            if (shortfall.nBlock != nLast) fnAdd(shortfall.nPack, nLast, 10);
+        }
+        m_vecLevels.resize(m_vecPlan.size());
+        m_vecAttempt.resize(m_vecPlan.size(), 0);
+        if (!GenerateDistinct(vecNew, nThreads, strError)) return false;
+    }
+    ChooseBlocks(true);
+    return true;
+}
+
+std::vector<LevelCollection::tagShortfall> LevelCollection::ChooseBlocks(bool bApply)
+{
+    const auto& vecRecipes = LevelTools::PackRecipes();
+    // Every pool in plan order, each sorted easiest first.
+    std::vector<std::vector<std::vector<std::size_t>>> vecPools(vecRecipes.size());
+    for (std::size_t p = 0; p < vecRecipes.size(); ++p)
+        vecPools[p].resize(vecRecipes[p].size());
+    for (std::size_t n = 0; n < m_vecPlan.size(); ++n)
+        if (m_vecPlan[n].nPack > 0) vecPools[m_vecPlan[n].nPack - 1][m_vecPlan[n].nBlock].push_back(n);
+    auto fnEasier = [this](std::size_t a, std::size_t b) { return Easier(m_vecLevels[a], m_vecLevels[b]); };
+    auto fnNodes = [this](std::size_t n) { return m_vecLevels[n].solve.nNodes; };
+
+    std::vector<tagShortfall> vecShort;
+    std::vector<char> vecTaken(m_vecPlan.size(), 0);
+    std::vector<std::size_t> vecOrder;
+    for (std::size_t p = 0; p < vecRecipes.size(); ++p)
+    {
+        const std::size_t nBlocks = vecRecipes[p].size();
+        for (auto& vecPool : vecPools[p])
+            std::sort(vecPool.begin(), vecPool.end(), fnEasier);
+        // The easiest of the hardest ten of the last pool: the ceiling of every earlier block.
+        std::vector<std::size_t> vecLastPool;
+        for (std::size_t n : vecPools[p][nBlocks - 1])
+            if (m_vecLevels[n].solve.nSolutions == 1) vecLastPool.push_back(n);
+        const int64_t nCeiling =
+            nBlocks > 1 && vecLastPool.size() >= 10 ? fnNodes(vecLastPool[vecLastPool.size() - 10]) : INT64_MAX;
+        int64_t nFloor = 0;
+        for (std::size_t b = 0; b < nBlocks; ++b)
+        {
+            const std::size_t nWanted = static_cast<std::size_t>(vecRecipes[p][b].second);
+            const bool bLast = b + 1 == nBlocks;
+            std::vector<std::size_t> vecFit;
+            for (std::size_t n : vecPools[p][b])
+                if (m_vecLevels[n].solve.nSolutions == 1 && fnNodes(n) >= nFloor && (bLast || fnNodes(n) <= nCeiling)) vecFit.push_back(n);
+            std::vector<std::size_t> vecChosen;
+            if (bLast && b > 0)
+                vecChosen.assign(vecFit.end() - static_cast<std::ptrdiff_t>(std::min(nWanted, vecFit.size())),
+                                 vecFit.end());
             else
-                vecRest.push_back(std::move(vecPool[n]));
+                vecChosen.assign(vecFit.begin(),
+                                 vecFit.begin() + static_cast<std::ptrdiff_t>(std::min(nWanted, vecFit.size())));
+            if (vecChosen.size() < nWanted)
+                vecShort.push_back({static_cast<int>(p) + 1, static_cast<int>(b),
+                                    static_cast<int>(nWanted - vecChosen.size())});
+            // The next block starts no easier than the median of this block's last ten.
+            if (!vecChosen.empty())
+            {
+                const std::size_t nTen = std::min<std::size_t>(10, vecChosen.size());
+                nFloor = fnNodes(vecChosen[vecChosen.size() - nTen + (nTen - 1) / 2]);
+            }
+            for (std::size_t n : vecChosen)
+            {
+                vecTaken[n] = 1;
+                vecOrder.push_back(n);
+            }
         }
     }
-    for (; nAt < m_vecPlan.size(); ++nAt)
-        vecRest.push_back(std::move(m_vecLevels[nAt]));
+    if (!bApply || !vecShort.empty()) return vecShort;
 
-    m_vecLevels = std::move(vecPackLevels);
-    m_vecPack = std::move(vecPackOf);
-    for (tagGeneratedLevel& level : vecRest)
+    std::vector<tagGeneratedLevel> vecLevels;
+    std::vector<int> vecPackOf;
+    for (std::size_t n : vecOrder)
     {
-        m_vecLevels.push_back(std::move(level));
-        m_vecPack.push_back(0);
+        vecLevels.push_back(std::move(m_vecLevels[n]));
+        vecPackOf.push_back(m_vecPlan[n].nPack);
     }
+    // The pool levels no block took, then the further levels, in plan order.
+    for (int bExtra = 0; bExtra < 2; ++bExtra)
+        for (std::size_t n = 0; n < m_vecPlan.size(); ++n)
+            if (!vecTaken[n] && (m_vecPlan[n].nPack == 0) == (bExtra == 1))
+            {
+                vecLevels.push_back(std::move(m_vecLevels[n]));
+                vecPackOf.push_back(0);
+            }
+    m_vecLevels = std::move(vecLevels);
+    m_vecPack = std::move(vecPackOf);
+    return vecShort;
 }
 
 bool LevelCollection::Write(const std::string& strDir) const

@@ -2,10 +2,17 @@
 // The raw level collections the pack chain starts from: 53 files with exactly the line counts the filter reads.
 // The first levels, in the order the merge step takes them, are the pack levels: for each pack and each item of
 // its recipe a block of levels made for that pack. Each block is chosen from a larger pool by difficulty (the
-// solver's search steps): a pack's first block takes the easiest of its pool, every later block the hardest, so
-// a pack ramps up across the change of piece count instead of dropping back; within a block levels go easiest
-// first. The remaining lines are the pool levels no block took and further levels of 3 to 9 pieces; the merge
-// step never reaches them. No level repeats another in the filter's sense, so the filter keeps every file whole.
+// solver's search steps) so that a pack never drops back where its piece count changes and ends on its hardest
+// levels:
+// - the pack's last block closes it with the hardest ten of its pool; no earlier level of the pack is harder
+//   than the easiest of those ten;
+// - a pack's first block takes the easiest levels of its pool;
+// - every later block takes only levels at least as hard as the median of the previous block's last ten (the
+//   easiest such levels in a middle block, the hardest in the last);
+// - within a block levels go easiest first.
+// A pool that cannot fill its block that way grows until it can. Every level has exactly one solution. The
+// remaining lines are the pool levels no block took and further levels of 3 to 9 pieces; the merge step never
+// reaches them. No level repeats another in the filter's sense, so the filter keeps every file whole.
 
 #include "game/model/tools/LevelGenerator.h"
 
@@ -45,9 +52,19 @@ public:
     bool Write(const std::string& strDir) const;
 
 private:
-    void GenerateSlots(const std::vector<std::size_t>& vecSlots, int nThreads);
+    struct tagShortfall
+    {
+        int nPack = 0;
+        int nBlock = 0;
+        int nMissing = 0;
+    };
 
-    void ChooseBlocks();
+    void GenerateSlots(const std::vector<std::size_t>& vecSlots, int nThreads);
+    // Generates the slots, then makes again every level that repeats another, until none does.
+    bool GenerateDistinct(std::vector<std::size_t> vecSlots, int nThreads, std::string& strError);
+    // Chooses every pack block from its pool by the rules above; the blocks whose pools fall short. With bApply
+    // the levels are put in their final order (pack levels first).
+    std::vector<tagShortfall> ChooseBlocks(bool bApply);
 
     LevelGenerator m_generator;
     std::vector<tagPlannedLevel> m_vecPlan;

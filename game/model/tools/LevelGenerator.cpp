@@ -361,8 +361,8 @@ tagGeneratedLevel LevelGenerator::Generate(const tagLevelParams& params, uint64_
             }
         }
         if (level.nMargin < params.nMinMargin) continue;
-        level.solve = LevelSolver::Count(level.vecMap);
-        if (!level.solve.bValid) continue;
+        level.solve = LevelSolver::Count(level.vecMap, params.bUnique ? 2 : LevelSolver::kSolutionLimit);
+        if (!level.solve.bValid || (params.bUnique && level.solve.nSolutions != 1)) continue;
         level.bValid = true;
         level.nPieces = params.nPieces;
         level.nRows = static_cast<int>(level.vecMap.size());

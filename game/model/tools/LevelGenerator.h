@@ -1,8 +1,10 @@
 #pragma once
 // Builds puzzle levels that are solvable by construction: a board is grown piece by piece on the hexagonal grid,
 // so the pieces are cut from the level's own solution. A level is kept only when its board fits the puzzle board
-// (at most 10 map rows of at most 8 entries) and its tray lays out with room between the pieces; among several
-// such candidates the one with the fewest arrangements wins, then the one the solver works longest on. Everything
+// (at most 10 map rows of at most 8 entries), its tray lays out with room between the pieces and (unless the
+// params allow more) its pieces cover the board in exactly one way, so a hint never contradicts another valid
+// arrangement; among several such candidates the one with the fewest arrangements wins, then the one the solver
+// works longest on. Everything
 // follows from the seed, so a seed always gives the same levels.
 
 #include "game/model/tools/LevelSolver.h"
@@ -29,6 +31,7 @@ struct tagLevelParams
     int nMaxSameShape = 1;    // pieces that may share one shape
     int nMaxPairs = 99;       // pieces of two cells (they fit almost anywhere and multiply the solutions)
     int nPieceTries = 12;     // shapes tried for one piece before the piece before it is grown again
+    bool bUnique = true;      // keep only boards with exactly one arrangement of the pieces
 };
 
 struct tagGeneratedLevel

@@ -129,6 +129,63 @@ TEST(PackChain, PacksGrowHarderAndPreferSingleSolutions)
             EXPECT_GT(stats.nMedianNodes, Stats()[p - 1].nMedianNodes) << "pack " << p + 1;
         }
         EXPECT_EQ(stats.nMedianSolutions, 1) << "pack " << p + 1;
-        EXPECT_GE(stats.nSingle, p < 4 ? 190 : 120) << "pack " << p + 1;
     }
+}
+
+TEST(PackChain, EveryLevelHasOneSolutionAndNoBlockStartsEasierThanTheEndOfTheOneBefore)
+{
+    // One solution (identical pieces swapped count as one), so a hint never contradicts a valid arrangement the
+    // player is building; each block of a new piece count starts no easier than the median of the previous
+    // block's last ten levels; a pack ends on its hardest ten.
+    ASSERT_EQ(Packs().size(), 5u);
+    std::vector<tagPackOrder> vecOrders;
+    for (std::size_t p = 0; p < Packs().size(); ++p)
+    {
+        const tagPackOrder order = PackReport::CheckOrder(Packs()[p]);
+        for (std::size_t n = 0; n < order.vecSolutions.size(); ++n)
+            EXPECT_EQ(order.vecSolutions[n], 1) << "pack " << p + 1 << " level " << n + 1;
+        EXPECT_EQ(order.vecBlocks.size(), LevelTools::PackRecipes()[p].size() - 1) << "pack " << p + 1;
+        for (const tagBlockStart& block : order.vecBlocks)
+            EXPECT_GE(block.nMinNodes, block.nPrevMedian) << "pack " << p + 1 << " block at level " << block.nLevel;
+        EXPECT_GE(order.nLastTenMin, order.nRestMax) << "pack " << p + 1;
+        EXPECT_TRUE(order.IsOk()) << "pack " << p + 1;
+        vecOrders.push_back(order);
+    }
+    // The level report says the same.
+    const std::string strTable = PackReport::FormatOrder(vecOrders);
+    EXPECT_EQ(strTable.find("NO"), std::string::npos) << strTable;
+}
+
+TEST(PackChain, TheOrderCheckFindsABlockThatStartsTooEasyAndAnEndThatIsNotTheHardest)
+{
+    // The hardest twelve four-piece levels of the first pack, then its first twelve three-piece levels: the new
+    // block starts far below the end of the one before, and the last ten are the easiest of all.
+    ASSERT_EQ(Packs().size(), 5u);
+    const std::vector<LevelMap>& vecFirst = Packs()[0];
+    std::vector<LevelMap> vecPack(vecFirst.begin() + 78, vecFirst.begin() + 90);
+    vecPack.insert(vecPack.end(), vecFirst.begin(), vecFirst.begin() + 12);
+    std::vector<long long> vecNodes;
+    for (const LevelMap& vecMap : vecPack)
+        vecNodes.push_back(LevelSolver::Count(vecMap).nNodes);
+    std::vector<long long> vecTen(vecNodes.begin() + 2, vecNodes.begin() + 12);
+    std::sort(vecTen.begin(), vecTen.end());
+    const long long nMinThree = *std::min_element(vecNodes.begin() + 12, vecNodes.end());
+    const long long nMinLastTen = *std::min_element(vecNodes.begin() + 14, vecNodes.end());
+    const long long nMaxBefore = *std::max_element(vecNodes.begin(), vecNodes.begin() + 14);
+    ASSERT_LT(nMinThree, vecTen[4]) << "the fixture needs a block that starts too easy";
+    ASSERT_LT(nMinLastTen, nMaxBefore) << "the fixture needs an end that is not the hardest";
+
+    const tagPackOrder order = PackReport::CheckOrder(vecPack);
+    ASSERT_EQ(order.vecBlocks.size(), 1u);
+    EXPECT_EQ(order.vecBlocks[0].nLevel, 13);
+    EXPECT_EQ(order.vecBlocks[0].nPieces, 3);
+    EXPECT_EQ(order.vecBlocks[0].nMinNodes, nMinThree);
+    EXPECT_EQ(order.vecBlocks[0].nPrevMedian, vecTen[4]); // the lower middle of the block's last ten
+    EXPECT_FALSE(order.vecBlocks[0].bOk);
+    EXPECT_EQ(order.nLastTenMin, nMinLastTen);
+    EXPECT_EQ(order.nRestMax, nMaxBefore);
+    EXPECT_FALSE(order.bLastTenHardest);
+    EXPECT_EQ(order.nNotSingle, 0);
+    EXPECT_FALSE(order.IsOk());
+    EXPECT_NE(PackReport::FormatOrder({order}).find("| NO |"), std::string::npos);
 }
