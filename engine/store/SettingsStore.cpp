@@ -24,6 +24,20 @@ bool PathExists(const std::string& strPath)
     return ::lstat(strPath.c_str(), &st) == 0;
 }
 
+// Errors that mean the file's content is not a settings store: it is moved aside and a fresh one starts.
+bool IsContentBroken(int nCode)
+{
+    switch (nCode & 0xff)
+    {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_FORMAT:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Errors that mean the file itself is unusable, as opposed to the moment (locked, disk full, out of memory).
 bool IsFileBroken(int nCode)
 {
@@ -73,11 +87,20 @@ struct Database
     }
 
     // Opens (creating) the file and reads every row into rmapValues. Returns an SQLite code; rstrError says why.
-    int Open(const std::string& strFile, std::map<std::string, int64_t>& rmapValues, std::string& rstrError)
+    // With eReadOnly the file is only read: strFile is then a URI ("file:...?mode=ro" or "?immutable=1").
+    enum class eAccess
+    {
+        eAccessWrite,
+        eAccessReadOnly,
+    };
+    int Open(const std::string& strFile, std::map<std::string, int64_t>& rmapValues, std::string& rstrError,
+             eAccess eMode = eAccess::eAccessWrite)
     {
         Close();
         rmapValues.clear();
-        const int nFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+        const bool bWrite = eMode == eAccess::eAccessWrite;
+        const int nFlags = (bWrite ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY | SQLITE_OPEN_URI) |
+                           SQLITE_OPEN_NOMUTEX;
         int nCode = sqlite3_open_v2(strFile.c_str(), &pDb, nFlags, nullptr);
         auto fail = [&](int nErr)
         {
@@ -100,6 +123,7 @@ struct Database
         };
         for (const char* szSql : aszSetup)
         {
+            if (!bWrite) break;
             nCode = sqlite3_exec(pDb, szSql, nullptr, nullptr, nullptr);
             if (nCode != SQLITE_OK) return fail(nCode);
         }
@@ -133,6 +157,7 @@ struct Database
         };
         for (const auto& s : aStatements)
         {
+            if (!bWrite) break;
             nCode = sqlite3_prepare_v3(pDb, s.szSql, -1, SQLITE_PREPARE_PERSISTENT, s.ppStmt, nullptr);
             if (nCode != SQLITE_OK)
                 return fail(nCode == SQLITE_ERROR ? SQLITE_CORRUPT : nCode); // e.g. a foreign "settings" table
@@ -145,8 +170,21 @@ struct Database
         {
             const unsigned char* sz = sqlite3_column_text(pAll, 0);
             const int nBytes = sqlite3_column_bytes(pAll, 0);
-            rmapValues[std::string(sz ? reinterpret_cast<const char*>(sz) : "", static_cast<size_t>(nBytes))] =
-                sqlite3_column_int64(pAll, 1);
+            std::string strKey(sz ? reinterpret_cast<const char*>(sz) : "", static_cast<size_t>(nBytes));
+            // The table's type is only advice to SQLite: another program may have left text, a real or a number
+            // wider than the game's. Such a row is not a setting; it reads as absent until the game writes the key.
+            const int nType = sqlite3_column_type(pAll, 1);
+            const int64_t nValue = sqlite3_column_int64(pAll, 1);
+            if (nType != SQLITE_INTEGER || nValue < INT_MIN || nValue > INT_MAX)
+            {
+                LOG_WARN(kTag, "settings.db: '%s' holds %s, not an integer; read as absent", strKey.c_str(),
+                         nType == SQLITE_INTEGER ? "a number out of range"
+                         : nType == SQLITE_TEXT  ? "text"
+                         : nType == SQLITE_FLOAT ? "a real number"
+                                                 : "bytes");
+                continue;
+            }
+            rmapValues[std::move(strKey)] = nValue;
         }
         sqlite3_finalize(pAll);
         if (nCode != SQLITE_DONE) return fail(nCode);
@@ -196,6 +234,24 @@ struct Database
         return nCode;
     }
 };
+
+// "file:" and the path with the characters a URI gives a meaning escaped.
+std::string FileUri(const std::string& strPath)
+{
+    std::string strUri = "file:";
+    for (const char c : strPath)
+    {
+        if (c == '%' || c == '?' || c == '#')
+        {
+            char sz[4];
+            std::snprintf(sz, sizeof(sz), "%%%02X", static_cast<unsigned char>(c));
+            strUri += sz;
+        }
+        else
+            strUri += c;
+    }
+    return strUri;
+}
 
 void MoveAside(const std::string& strPath)
 {
@@ -406,21 +462,48 @@ bool SettingsStore::EnsureOpen()
     auto pDb = std::make_unique<Database>();
     std::string strError;
     int nCode = pDb->Open(strPath, m_mapValues, strError);
-    if (nCode != SQLITE_OK && IsFileBroken(nCode) && PathExists(strPath))
+    if (nCode != SQLITE_OK && IsContentBroken(nCode) && PathExists(strPath))
     {
         MoveAside(strPath);
         LOG_WARN(kTag, "%s is unusable (%s); moved aside, starting with empty settings", strPath.c_str(),
                  strError.c_str());
         nCode = pDb->Open(strPath, m_mapValues, strError);
     }
-    if (nCode != SQLITE_OK)
+    if (nCode == SQLITE_OK && sqlite3_db_readonly(pDb->pDb, "main") == 1)
     {
-        LOG_ERROR(kTag, "%s: %s; settings are kept in memory only and will not survive this run", strPath.c_str(),
-                  strError.c_str());
+        nCode = SQLITE_READONLY; // SQLite fell back to reading a file it may not write
+        strError = "the file is read-only";
+    }
+    if (nCode == SQLITE_OK)
+    {
+        m_pWriter = std::make_unique<Writer>(std::move(pDb), m_mapValues);
+        if (m_fnListener) m_pWriter->SetListener(m_fnListener);
         return true;
     }
-    m_pWriter = std::make_unique<Writer>(std::move(pDb), m_mapValues);
-    if (m_fnListener) m_pWriter->SetListener(m_fnListener);
+    pDb->Close();
+
+    // The file cannot be written (a read-only mount, a full disk, no permission) but may well be readable: the
+    // player's progress is shown, and what changes lives in memory for this run.
+    if (PathExists(strPath))
+    {
+        // Read-only with the WAL (the latest commits), else the main file alone (all of a cleanly closed store).
+        for (const char* szQuery : {"?mode=ro", "?immutable=1"})
+        {
+            std::string strIgnored;
+            if (pDb->Open(FileUri(strPath) + szQuery, m_mapValues, strIgnored,
+                          Database::eAccess::eAccessReadOnly) == SQLITE_OK)
+            {
+                pDb->Close();
+                LOG_ERROR(kTag, "%s cannot be written (%s); its settings are read, and changes are kept in memory "
+                                "for this run",
+                          strPath.c_str(), strError.c_str());
+                return true;
+            }
+        }
+    }
+    m_mapValues.clear();
+    LOG_ERROR(kTag, "%s: %s; settings are kept in memory only and will not survive this run", strPath.c_str(),
+              strError.c_str());
     return true;
 }
 

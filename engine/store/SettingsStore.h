@@ -10,10 +10,12 @@
 // older state than the last transaction whose commit finished.
 // Flush waits for every transaction handed over so far; Close, Reopen, SetDataDir and the destructor flush first.
 //
-// Failure: nothing is reported to the caller. A database file that is corrupt or cannot be opened is moved aside to
-// "settings.db.corrupt-<n>" with one log line and a fresh store starts; if no file can be used at all (read-only
-// disk, locked by another process) the store keeps its values in memory for this run, again with one log line. A
-// commit that fails (a full disk) is logged once; the values stay in memory and the next commit writes them all.
+// Failure: nothing is reported to the caller. A database file whose content is not a settings store is moved aside
+// to "settings.db.corrupt-<n>" with one log line and a fresh store starts. A file that cannot be written (a
+// read-only mount, a full disk, no permission) is still read, and the values live in memory for this run, said in
+// one log line; with no file at all the store starts empty in memory, again with one line. Rows whose value is not
+// a 32-bit integer (text, a real, a wider number) read as absent, one line each. A commit that fails (the disk
+// fills up later) is logged once; the values stay in memory and the next commit writes them all.
 //
 // Threads: meant for the main thread. Every call takes an internal lock, so a stray call from another thread is
 // safe, but it joins a Batch the main thread has open.

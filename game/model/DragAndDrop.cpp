@@ -9,6 +9,7 @@
 #include "engine/store/SettingsStore.h"
 #include "game/audio/AudioManager.h"
 #include "game/model/CellBox.h"
+#include "game/model/CheckedSettings.h"
 #include "game/model/DataManager.h"
 
 #include <algorithm>
@@ -219,7 +220,7 @@ void DataManager::CommitDrop(MoveBlock& piece)
             cell.nRow = -1;
             cell.nCol = -1;
             if (!m_bTutorial)
-                ++m_nScore;
+                m_nScore = CheckedSettings::Add(m_nScore, 1);
         });
         UpdateScore();
         piece.first.nShape = -1;

@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/store/FileUtils.h"
 #include "engine/store/SettingsStore.h"
+#include "game/model/CheckedSettings.h"
 #include "game/model/DataManager.h"
 
 #include <rapidjson/document.h>
@@ -96,9 +97,8 @@ void DataManager::InitSceneData()
     m_pCallBackTarget = nullptr;
     m_pfnCallBack = nullptr;
 
-    SettingsStore& store = SettingsStore::GetInstance();
-    m_nHighScore = store.GetIntegerForKey(m_szKeyScoreHigh, 0);
-    m_nScore = store.GetIntegerForKey(m_szKeyScoreCurrent, 0);
+    m_nHighScore = CheckedSettings::Read(m_szKeyScoreHigh, 0, 0);
+    m_nScore = CheckedSettings::Read(m_szKeyScoreCurrent, 0, 0);
 
     m_vecTips.clear();
     m_nRemovalsInFlight = 0;

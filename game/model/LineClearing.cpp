@@ -9,6 +9,7 @@
 #include "engine/store/Random.h"
 #include "engine/store/SettingsStore.h"
 #include "game/app/ScreenMetrics.h"
+#include "game/model/CheckedSettings.h"
 #include "game/model/DataManager.h"
 
 #include <algorithm>
@@ -127,7 +128,7 @@ void DataManager::RemoveAction(const std::vector<std::pair<int, int>>& vecCells,
                 pOverlay->RemoveFromParent();
     }
     else if (nLines > 0)
-        m_nScore += 5 * nLines * (nLines + 1);
+        m_nScore = CheckedSettings::Add(m_nScore, 5 * nLines * (nLines + 1));
 
     m_bActionRunning = true;
     ++m_nRemovalsInFlight;

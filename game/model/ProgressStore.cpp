@@ -1,9 +1,13 @@
 // Everything the game remembers between launches, read and written straight through the settings store. A key
-// that was never written reads as the default given here, so these defaults are the fresh installation.
+// that was never written reads as the default given here, so these defaults are the fresh installation; a stored
+// value outside the range its key can hold reads as the default too, and no counter wraps past the largest int.
 
 #include "engine/store/LocalClock.h"
 #include "engine/store/SettingsStore.h"
+#include "game/model/CheckedSettings.h"
 #include "game/model/DataManager.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -26,7 +30,10 @@ int DataManager::GetUnlockLevel_2(int nPack)
 {
     if (nPack == -1)
         nPack = m_nPack;
-    return Store().GetIntegerForKey(GetUnlockKey(nPack), 1);
+    // At most one past the pack's last level (all of them solved); 0 or less would lock the whole pack.
+    const bool bKnown = nPack >= 1 && nPack <= static_cast<int>(m_vecLevelCt.size());
+    const int nMax = bKnown ? CheckedSettings::Add(std::max(m_vecLevelCt[nPack - 1], 0), 1, 1) : 1;
+    return CheckedSettings::Read(GetUnlockKey(nPack), 1, 1, nMax);
 }
 
 int DataManager::GetUnlockLevelsTotal()
@@ -34,13 +41,13 @@ int DataManager::GetUnlockLevelsTotal()
     DataManager& data = GetInstance();
     int nTotal = 0;
     for (int p = 1; p <= static_cast<int>(data.m_vecLevelCt.size()); ++p)
-        nTotal += data.GetUnlockLevel_2(p) - 1;
+        nTotal = CheckedSettings::Add(nTotal, data.GetUnlockLevel_2(p) - 1);
     return nTotal;
 }
 
 void DataManager::UpdateUnlockLevel(int n)
 {
-    const int nReached = m_nLevel + n;
+    const int nReached = CheckedSettings::Add(m_nLevel, n, 1);
     if (GetUnlockLevel_2(m_nPack) < nReached)
         Store().SetIntegerForKey(GetUnlockKey(m_nPack), nReached);
 }
@@ -60,7 +67,7 @@ void DataManager::SetNextLevel()
 
 int DataManager::GetHintNumber()
 {
-    return Store().GetIntegerForKey(m_szKeyHintNumber, 3);
+    return CheckedSettings::Read(m_szKeyHintNumber, 3, 0);
 }
 
 void DataManager::SetHintNumber(int n)
@@ -70,12 +77,12 @@ void DataManager::SetHintNumber(int n)
 
 void DataManager::UpdateHintNumber(int nDelta)
 {
-    SetHintNumber(GetHintNumber() + nDelta);
+    SetHintNumber(CheckedSettings::Add(GetHintNumber(), nDelta));
 }
 
 int DataManager::GetCurHighScore()
 {
-    return Store().GetIntegerForKey(m_szKeyScoreHigh, 0);
+    return CheckedSettings::Read(m_szKeyScoreHigh, 0, 0);
 }
 
 bool DataManager::GetRateState()
@@ -90,24 +97,24 @@ void DataManager::SetRateState()
 
 int DataManager::GetStartCt()
 {
-    return Store().GetIntegerForKey(m_szKeyStartCt, 0);
+    return CheckedSettings::Read(m_szKeyStartCt, 0, 0);
 }
 
 int DataManager::UpdateStartCt()
 {
-    const int nCount = GetStartCt() + 1;
+    const int nCount = CheckedSettings::Add(GetStartCt(), 1);
     Store().SetIntegerForKey(m_szKeyStartCt, nCount);
     return nCount;
 }
 
 void DataManager::SetPlayArcadeCount()
 {
-    Store().SetIntegerForKey(m_szKeyArcadePlayCount, GetPlayArcadeCount() + 1);
+    Store().SetIntegerForKey(m_szKeyArcadePlayCount, CheckedSettings::Add(GetPlayArcadeCount(), 1));
 }
 
 int DataManager::GetPlayArcadeCount()
 {
-    return Store().GetIntegerForKey(m_szKeyArcadePlayCount, 0);
+    return CheckedSettings::Read(m_szKeyArcadePlayCount, 0, 0);
 }
 
 bool DataManager::GetReliveState()
@@ -123,7 +130,7 @@ void DataManager::SetReliveState(bool bState)
 int DataManager::GetTutorialData()
 {
     const bool bArcade = m_nGameMode == kGameModeArcade;
-    const int nCount = Store().GetIntegerForKey(bArcade ? m_szKeyArcadeTutorialData : m_szKeyPuzzleTutorialData, 0);
+    const int nCount = CheckedSettings::Read(bArcade ? m_szKeyArcadeTutorialData : m_szKeyPuzzleTutorialData, 0, 0);
     if (nCount >= (bArcade ? kArcadeTutorialSteps : kPuzzleTutorialSteps))
     {
         SetTutorialState();
@@ -157,8 +164,8 @@ int DataManager::GetTodayDate() const
 int DataManager::UpdateHintDay(bool bAskOnly)
 {
     SettingsStore& store = Store();
-    int nCounter = store.GetIntegerForKey(m_szKeyKeyData, 0);
-    const int nStoredDay = store.GetIntegerForKey(m_szKeyTimeData, -1);
+    int nCounter = CheckedSettings::Read(m_szKeyKeyData, 0, 0, kGiftDays);
+    const int nStoredDay = CheckedSettings::Read(m_szKeyTimeData, -1, -1, 31);
     const int nToday = GetTodayDate();
 
     // The day and the counter move together, so a crash between them cannot skip or repeat a gift day.

@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/platform/JavaBridge.h"
 #include "engine/store/SettingsStore.h"
+#include "game/model/CheckedSettings.h"
 #include "game/model/DataManager.h"
 
 #include <cmath>
@@ -181,7 +182,7 @@ int MarlAdSDK::setUmeng(int nId, int nOutcome)
 void MarlAdSDK::setLevel()
 {
     DataManager& data = DataManager::GetInstance();
-    CallVoid("SetLevel", "(I)V", {data.GetPlayArcadeCount() + data.GetUnlockLevelsTotal()});
+    CallVoid("SetLevel", "(I)V", {CheckedSettings::Add(data.GetPlayArcadeCount(), data.GetUnlockLevelsTotal())});
 }
 
 void MarlAdSDK::on_ShowPauseDlgAd0()

@@ -3,7 +3,9 @@
 #include "engine/core/Log.h"
 #include "engine/store/FileUtils.h"
 
+#include <cerrno>
 #include <climits>
+#include <fcntl.h>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -427,4 +429,205 @@ TEST_F(SettingsStoreTest, UnusableDataDirFallsBackToMemory)
     EXPECT_FALSE(m_vecLog.empty());
     store.Reopen();
     EXPECT_EQ(store.GetIntegerForKey("hint_number", 3), 3);
+}
+
+// ---- bad input and a hostile disk ----
+
+namespace
+{
+// The file system as SQLite's own unix layer sees it, made read-only or full for the store's folder: the real code
+// paths of a read-only mount or a full disk, without root or a small partition.
+struct HostileDisk
+{
+    static inline std::string s_strDir;
+    static inline bool s_bReadOnly = false;
+    static inline bool s_bFull = false;
+    static inline sqlite3_syscall_ptr s_pOpen = nullptr, s_pWrite = nullptr, s_pPwrite = nullptr,
+                                      s_pPwrite64 = nullptr, s_pTruncate = nullptr, s_pAllocate = nullptr;
+
+    static sqlite3_vfs* Vfs() { return sqlite3_vfs_find(nullptr); }
+
+    static int Open(const char* szPath, int nFlags, int nMode)
+    {
+        if (s_bReadOnly && std::string(szPath).rfind(s_strDir, 0) == 0 && (nFlags & (O_RDWR | O_WRONLY | O_CREAT)))
+        {
+            errno = EROFS;
+            return -1;
+        }
+        return reinterpret_cast<int (*)(const char*, int, int)>(s_pOpen)(szPath, nFlags, nMode);
+    }
+    static ssize_t Write(int fd, const void* p, size_t n)
+    {
+        if (s_bFull) return errno = ENOSPC, -1;
+        return reinterpret_cast<ssize_t (*)(int, const void*, size_t)>(s_pWrite)(fd, p, n);
+    }
+    static ssize_t Pwrite(int fd, const void* p, size_t n, off_t o)
+    {
+        if (s_bFull) return errno = ENOSPC, -1;
+        return reinterpret_cast<ssize_t (*)(int, const void*, size_t, off_t)>(s_pPwrite)(fd, p, n, o);
+    }
+    static ssize_t Pwrite64(int fd, const void* p, size_t n, off_t o)
+    {
+        if (s_bFull) return errno = ENOSPC, -1;
+        return reinterpret_cast<ssize_t (*)(int, const void*, size_t, off_t)>(s_pPwrite64)(fd, p, n, o);
+    }
+    static int Truncate(int fd, off_t n)
+    {
+        if (s_bFull) return errno = ENOSPC, -1;
+        return reinterpret_cast<int (*)(int, off_t)>(s_pTruncate)(fd, n);
+    }
+    static int Allocate(int fd, off_t o, off_t n)
+    {
+        if (s_bFull) return ENOSPC;
+        return reinterpret_cast<int (*)(int, off_t, off_t)>(s_pAllocate)(fd, o, n);
+    }
+
+    explicit HostileDisk(const std::string& strDir)
+    {
+        s_strDir = strDir;
+        sqlite3_vfs* pVfs = Vfs();
+        struct
+        {
+            const char* szName;
+            sqlite3_syscall_ptr* ppSaved;
+            sqlite3_syscall_ptr pFake;
+        } aCalls[] = {
+            {"open", &s_pOpen, reinterpret_cast<sqlite3_syscall_ptr>(&Open)},
+            {"write", &s_pWrite, reinterpret_cast<sqlite3_syscall_ptr>(&Write)},
+            {"pwrite", &s_pPwrite, reinterpret_cast<sqlite3_syscall_ptr>(&Pwrite)},
+            {"pwrite64", &s_pPwrite64, reinterpret_cast<sqlite3_syscall_ptr>(&Pwrite64)},
+            {"ftruncate", &s_pTruncate, reinterpret_cast<sqlite3_syscall_ptr>(&Truncate)},
+            {"fallocate", &s_pAllocate, reinterpret_cast<sqlite3_syscall_ptr>(&Allocate)},
+        };
+        for (const auto& c : aCalls)
+        {
+            *c.ppSaved = pVfs->xGetSystemCall(pVfs, c.szName);
+            if (*c.ppSaved != nullptr) pVfs->xSetSystemCall(pVfs, c.szName, c.pFake);
+        }
+    }
+    ~HostileDisk()
+    {
+        s_bReadOnly = s_bFull = false;
+        Vfs()->xSetSystemCall(Vfs(), nullptr, nullptr); // every call back to the real one
+    }
+};
+} // namespace
+
+// A value of another type, or an integer wider than the game's, is not a setting: it reads as absent.
+TEST_F(SettingsStoreTest, OnlyIntegersAreRead)
+{
+    SettingsStore& store = SettingsStore::GetInstance();
+    store.SetIntegerForKey("hint_number", 5);
+    store.Close();
+    {
+        sqlite3* pDb = nullptr;
+        ASSERT_EQ(sqlite3_open(m_strDbPath.c_str(), &pDb), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(pDb,
+                               "INSERT INTO settings VALUES('map_4_4', 'red'), ('map_4_5', 2.5), ('map_4_6', x'01'),"
+                               "('score_high', 1099511627776), ('score_low', -1099511627776), ('map_4_7', '7')",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(pDb);
+    }
+    CaptureLog();
+    EXPECT_EQ(store.GetIntegerForKey("hint_number", 3), 5);
+    for (const char* szKey : {"map_4_4", "map_4_5", "map_4_6", "score_high", "score_low"})
+    {
+        EXPECT_FALSE(store.HasKey(szKey)) << szKey;
+        EXPECT_EQ(store.GetIntegerForKey(szKey, -1), -1) << szKey;
+    }
+    EXPECT_EQ(store.GetIntegerForKey("map_4_7", -1), 7); // SQLite made the text '7' an integer on the way in
+    Log::SetSink(nullptr);
+    ASSERT_EQ(m_vecLog.size(), 5u);
+    EXPECT_NE(m_vecLog[0].find("map_4_4"), std::string::npos) << m_vecLog[0];
+    // Nothing is thrown away: a later write replaces the row, the others stay as they were.
+    store.SetIntegerForKey("map_4_4", 3);
+    store.Flush();
+    const Snapshot snap = ReadFromOutside(m_strDbPath);
+    EXPECT_EQ(snap.mapValues.at("map_4_4"), 3);
+    EXPECT_EQ(snap.mapValues.count("map_4_5"), 1u);
+}
+
+// A store that cannot be written still shows the progress in it; changes live in memory for the run.
+TEST_F(SettingsStoreTest, ReadOnlyStoreShowsItsProgressAndKeepsWritesInMemory)
+{
+    SettingsStore& store = SettingsStore::GetInstance();
+    store.SetIntegerForKey("key_unlock_level_1_1", 12);
+    store.SetIntegerForKey("hint_number", 4);
+    store.Close();
+    HostileDisk disk(m_strDataDir);
+    HostileDisk::s_bReadOnly = true;
+    CaptureLog();
+    EXPECT_EQ(store.GetIntegerForKey("key_unlock_level_1_1", 1), 12);
+    EXPECT_EQ(store.GetIntegerForKey("hint_number", 3), 4);
+    EXPECT_FALSE(store.IsPersistent());
+    for (int i = 0; i < 20; ++i)
+    {
+        SettingsStore::Batch batch;
+        store.SetIntegerForKey("hint_number", i);
+        store.SetIntegerForKey("map_0_0", i);
+    }
+    store.Flush();
+    EXPECT_EQ(store.GetIntegerForKey("hint_number", 3), 19);
+    Log::SetSink(nullptr);
+    ASSERT_EQ(m_vecLog.size(), 1u); // said once, not once per write
+    EXPECT_NE(m_vecLog[0].find("kept in memory"), std::string::npos) << m_vecLog[0];
+    EXPECT_NE(m_vecLog[0].find(m_strDbPath), std::string::npos) << m_vecLog[0];
+    store.Close();
+    HostileDisk::s_bReadOnly = false;
+    EXPECT_EQ(ReadFromOutside(m_strDbPath).mapValues,
+              (std::map<std::string, long long>{{"hint_number", 4}, {"key_unlock_level_1_1", 12}}));
+}
+
+// A disk that is full when the game starts: the progress is still read.
+TEST_F(SettingsStoreTest, FullDiskAtOpenShowsTheProgress)
+{
+    SettingsStore& store = SettingsStore::GetInstance();
+    store.SetIntegerForKey("key_unlock_level_1_2", 7);
+    store.Close();
+    HostileDisk disk(m_strDataDir);
+    HostileDisk::s_bFull = true;
+    CaptureLog();
+    EXPECT_EQ(store.GetIntegerForKey("key_unlock_level_1_2", 1), 7);
+    store.SetIntegerForKey("hint_number", 2);
+    EXPECT_EQ(store.GetIntegerForKey("hint_number", 3), 2);
+    store.Flush();
+    Log::SetSink(nullptr);
+    EXPECT_EQ(m_vecLog.size(), 1u);
+    for (const std::string& str : m_vecLog)
+        EXPECT_NE(str.find(m_strDbPath), std::string::npos) << str;
+}
+
+// The disk fills up in the middle of a game: one line, no rollback noise per drop, and once there is room again the
+// file gets the whole state at once.
+TEST_F(SettingsStoreTest, FullDiskMidGameSaysSoOnceAndCatchesUp)
+{
+    SettingsStore& store = SettingsStore::GetInstance();
+    store.SetIntegerForKey("score_current", 1);
+    store.Flush();
+    HostileDisk disk(m_strDataDir);
+    CaptureLog();
+    HostileDisk::s_bFull = true;
+    for (int nDrop = 0; nDrop < 30; ++nDrop)
+    {
+        SettingsStore::Batch batch;
+        for (int i = 0; i < 81; ++i)
+            store.SetIntegerForKey("map_" + std::to_string(i), nDrop + i);
+        store.SetIntegerForKey("score_current", 100 + nDrop);
+    }
+    store.Flush();
+    EXPECT_EQ(store.GetIntegerForKey("score_current"), 129);
+    EXPECT_EQ(ReadFromOutside(m_strDbPath).mapValues.at("score_current"), 1);
+    std::vector<std::string> vecWhileFull = m_vecLog;
+    HostileDisk::s_bFull = false;
+    store.Flush(); // the failed state goes out whole
+    Log::SetSink(nullptr);
+    ASSERT_EQ(vecWhileFull.size(), 1u);
+    EXPECT_NE(vecWhileFull[0].find("kept in memory"), std::string::npos) << vecWhileFull[0];
+    for (const std::string& str : m_vecLog)
+        EXPECT_EQ(str.find("ROLLBACK"), std::string::npos) << str;
+    const Snapshot snap = ReadFromOutside(m_strDbPath);
+    EXPECT_EQ(snap.mapValues.at("score_current"), 129);
+    EXPECT_EQ(snap.mapValues.at("map_80"), 29 + 80);
+    EXPECT_EQ(snap.mapValues.size(), 82u);
 }
