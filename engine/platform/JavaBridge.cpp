@@ -98,14 +98,19 @@ int JavaBridge::Call(const std::string& strClass, const std::string& strMethod, 
                      const std::vector<JavaArg>& vecArgs, bool bWantInt)
 {
     std::shared_ptr<JavaBackend> pBackend;
-    size_t nIndex = 0;
+    uint64_t nIndex = 0; // counted from the last ClearCallLog, dropped calls included
     uint64_t nLogGeneration = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         pBackend = m_pBackend;
-        nIndex = m_vecCalls.size();
+        nIndex = m_nCallsDropped + m_deqCalls.size();
         nLogGeneration = m_nLogGeneration;
-        m_vecCalls.push_back(JavaCall{strClass, strMethod, strSignature, vecArgs, false, 0});
+        m_deqCalls.push_back(JavaCall{strClass, strMethod, strSignature, vecArgs, false, 0});
+        if (m_deqCalls.size() > kCallLogLimit)
+        {
+            m_deqCalls.pop_front();
+            ++m_nCallsDropped;
+        }
     }
 
     JavaSignature signature;
@@ -134,11 +139,14 @@ int JavaBridge::Call(const std::string& strClass, const std::string& strMethod, 
 
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        // ClearCallLog may have run meanwhile (another thread, or the called function itself).
-        if (nLogGeneration == m_nLogGeneration && nIndex < m_vecCalls.size())
+        // ClearCallLog may have run meanwhile (another thread, or the called function itself), and the entry may
+        // have left the front of the log.
+        if (nLogGeneration == m_nLogGeneration && nIndex >= m_nCallsDropped &&
+            nIndex - m_nCallsDropped < m_deqCalls.size())
         {
-            m_vecCalls[nIndex].m_bFound = bFound;
-            m_vecCalls[nIndex].m_nResult = nResult;
+            JavaCall& call = m_deqCalls[static_cast<size_t>(nIndex - m_nCallsDropped)];
+            call.m_bFound = bFound;
+            call.m_nResult = nResult;
         }
     }
     return bWantInt ? nResult : 0;
@@ -147,12 +155,13 @@ int JavaBridge::Call(const std::string& strClass, const std::string& strMethod, 
 std::vector<JavaCall> JavaBridge::GetCallLog()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_vecCalls;
+    return std::vector<JavaCall>(m_deqCalls.begin(), m_deqCalls.end());
 }
 
 void JavaBridge::ClearCallLog()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_vecCalls.clear();
+    m_deqCalls.clear();
+    m_nCallsDropped = 0;
     ++m_nLogGeneration;
 }

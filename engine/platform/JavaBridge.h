@@ -18,6 +18,7 @@
 // thread is safe; a JNI backend attaches such a thread to the JVM.
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -94,7 +95,10 @@ public:
     void CallStaticVoid(const std::string& strClass, const std::string& strMethod, const std::string& strSignature,
                         const std::vector<JavaArg>& vecArgs = {});
 
-    // Every call since the start or the last ClearCallLog, in the order the calls began.
+    // The calls since the start or the last ClearCallLog, in the order the calls began: the newest
+    // kCallLogLimit of them, so that the log of a process that runs for days stays small. Tests and the
+    // headless host's state dump read it; no script or test makes nearly that many calls.
+    static constexpr size_t kCallLogLimit = 4096;
     std::vector<JavaCall> GetCallLog();
     void ClearCallLog();
 
@@ -105,6 +109,7 @@ private:
 
     std::mutex m_mutex;
     std::shared_ptr<JavaBackend> m_pBackend;
-    std::vector<JavaCall> m_vecCalls;
+    std::deque<JavaCall> m_deqCalls;
+    uint64_t m_nCallsDropped = 0;  // calls that left the front of the log since the last ClearCallLog
     uint64_t m_nLogGeneration = 0; // bumped by ClearCallLog
 };

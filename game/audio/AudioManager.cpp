@@ -79,6 +79,7 @@ void AudioManager::StopMusicTrack()
     if (m_nMusicId != kNoTrack)
         AudioPlayer::GetInstance().Stop(m_nMusicId);
     m_nMusicId = kNoTrack;
+    m_strCurMusic.clear();
 }
 
 void AudioManager::StartMusicTrack(const std::string& strFile)
@@ -86,6 +87,10 @@ void AudioManager::StartMusicTrack(const std::string& strFile)
     // A file that cannot be played gives no track, so the next request tries again.
     const int nId = AudioPlayer::GetInstance().Play(strFile, true, 1.0f);
     m_nMusicId = nId > 0 ? nId : kNoTrack;
+    // Whatever started the track, the file is what the next request compares with: a scene entered again
+    // (the menu after a game) lets its track play on instead of starting it over.
+    if (m_nMusicId != kNoTrack)
+        m_strCurMusic = strFile;
 }
 
 void AudioManager::PlayMusic(int eScene)
@@ -93,13 +98,9 @@ void AudioManager::PlayMusic(int eScene)
     if (!GetMusicState())
         return;
     const std::string& strFile = GetMusicFile(eScene);
-    if (m_nMusicId != kNoTrack)
-    {
-        if (strFile == m_strCurMusic)
-            return;
-        m_strCurMusic = strFile;
-        StopMusicTrack();
-    }
+    if (m_nMusicId != kNoTrack && strFile == m_strCurMusic)
+        return;
+    StopMusicTrack();
     StartMusicTrack(strFile);
 }
 

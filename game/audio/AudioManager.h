@@ -49,6 +49,7 @@ public:
     const std::string& GetEffectFile(int eKind) const;
     const std::string& GetMusicFile(int eScene) const;
 
+    // The file of the track playing now ("" when none plays).
     std::string m_strCurMusic;
     const char* const m_szKeyMusic = "key_music";
     const char* const m_szKeySound = "key_sound";

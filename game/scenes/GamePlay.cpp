@@ -8,9 +8,11 @@
 #include "engine/ui/BitmapLabel.h"
 #include "engine/ui/LayoutLoader.h"
 #include "game/app/ScreenMetrics.h"
+#include "game/app/SwitchScene.h"
 #include "game/audio/AudioManager.h"
 #include "game/model/DataManager.h"
 #include "game/platform/MarlAdSDK.h"
+#include "game/scenes/SelectLevel.h"
 #include "game/ui/LayoutNodes.h"
 #include "game/ui/TutorialDlg.h"
 #include "game/ui/UIManager.h"
@@ -148,6 +150,7 @@ bool GamePlay::Init()
     m_pButtomItem = FindContainer(m_pRootNode, "buttom_item", "buttom_block");
 
     data.InitMapData();
+    m_bNoBoard = data.m_vecMapRows.empty();
     if (m_pGameItem != nullptr) data.InitMapBlock(m_pGameItem);
     if (m_pButtomItem != nullptr && m_pGameItem != nullptr) data.InitButtomBlock2(m_pButtomItem);
     data.setCallBackFunc(this, &GamePlay::CallBackEvent);
@@ -162,6 +165,17 @@ bool GamePlay::Init()
 
     if (m_bShowTutorial) TutorialHint();
     return true;
+}
+
+void GamePlay::OnEnter()
+{
+    KeyboardBase::OnEnter();
+    AudioManager::GetInstance().PlayMusic(eScenePuzzle);
+    if (!m_bNoBoard) return;
+    m_bNoBoard = false; // once: the scene may be entered again
+    const DataManager& data = DataManager::GetInstance();
+    LOG_WARN(kTag, "pack %d level %d has no board to play; back to the level selection", data.m_nPack, data.m_nLevel);
+    SwitchScene(SelectLevel::Create());
 }
 
 bool GamePlay::IsInputBlocked() const
@@ -363,7 +377,7 @@ void GamePlay::ShowCompleteDialog()
 {
     UIManager& ui = UIManager::GetInstance();
     ui.ShowUI(this, eUIComplete, true);
-    if (!ui.GetUI(eUIComplete) && m_nCompleteRetries < kMaxCompleteRetries)
+    if (!ui.GetUI(eUIComplete) && ui.m_bMoving && m_nCompleteRetries < kMaxCompleteRetries)
     {
         ++m_nCompleteRetries;
         // Refused (a slide was running): ask again shortly. The unlock level waits for the dialog, which must
@@ -373,7 +387,9 @@ void GamePlay::ShowCompleteDialog()
                      kDialogRetrySeconds, kRetryKey);
         return;
     }
-    if (!ui.GetUI(eUIComplete))
-        LOG_WARN(kTag, "the level-complete dialog could not be opened; the level counts as solved all the same");
     DataManager::GetInstance().UpdateUnlockLevel(1);
+    if (ui.GetUI(eUIComplete)) return;
+    LOG_WARN(kTag, "the level-complete dialog could not be opened; the level counts as solved, back to the level "
+                   "selection");
+    SwitchScene(SelectLevel::Create());
 }

@@ -22,6 +22,8 @@ public:
     static std::unique_ptr<GamePlay> Create();
     ~GamePlay() override;
     bool Init() override;
+    // Starts the puzzle music; a level without a board to play goes straight back to the level selection.
+    void OnEnter() override;
 
     // Only the first finger plays; the others are refused at touch-began.
     bool onTouchBegan(Touch* pTouch, Event* pEvent);
@@ -56,10 +58,14 @@ private:
     // The board is busy: the completion is running or the level is solved.
     bool IsInputBlocked() const;
     // Opens the level-complete dialog, then raises the pack's unlock level; retried shortly while the UI manager
-    // refuses the dialog because a slide is running.
+    // refuses the dialog because a slide is running. When the dialog cannot be opened (the slide never ends
+    // within the retries, or the dialog cannot be built) the level counts all the same and the player goes back
+    // to the level selection: a solved level blocks every button, so staying would leave no way out.
     void ShowCompleteDialog();
 
-    // Refused attempts at the level-complete dialog so far; after kMaxCompleteRetries the level still counts.
+    // Refused attempts at the level-complete dialog so far.
     int m_nCompleteRetries = 0;
     static constexpr int kMaxCompleteRetries = 40;
+    // The level's map line was missing, empty or unplayable: nothing was built to play.
+    bool m_bNoBoard = false;
 };

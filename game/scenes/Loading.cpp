@@ -211,8 +211,10 @@ bool Loading::UpdateGift()
 {
     if (DataManager::GetInstance().UpdateHintDay(true) <= 0)
         return false;
-    UIManager::GetInstance().ShowUI(this, eUIGift, false);
-    return true;
+    UIManager& ui = UIManager::GetInstance();
+    ui.ShowUI(this, eUIGift, false);
+    // A dialog that could not be built (it has said why) would leave this screen waiting for its button.
+    return ui.GetUI(eUIGift);
 }
 
 void Loading::CallBackUI(int nCode)

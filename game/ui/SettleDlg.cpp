@@ -61,8 +61,8 @@ bool SettleDlg::Init()
         MarlAdSDK::on_ShowFailDlgAd0();
     }
 
-    // The advert layout only when no rate prompt covers the dialog.
-    const bool bAdvert = !bRatePrompt && MarlAdSDK::hasNative(kNativeSlotSettle) == 1;
+    // The advert layout only when no rate prompt covers the dialog; the Java side is asked all the same.
+    const bool bAdvert = MarlAdSDK::hasNative(kNativeSlotSettle) == 1 && !bRatePrompt;
     if (bAdvert) SetTag(UIManager::kNativeAdTag);
     m_pRootNode = DialogLayer::LoadLayout(*this, bAdvert ? kLayoutAdvert : kLayoutPlain);
 

@@ -249,6 +249,13 @@ void UIManager::ShowUI(Node* pParent, eUIType eType, bool bAnimate)
 {
     if (m_bMoving)
         return;
+    // Refused before anything is built: building a dialog already acts (the result dialog forgets the saved
+    // game, the level-complete dialog grants the gift hints).
+    if (pParent == nullptr)
+    {
+        LOG_WARN(kTag, "ShowUI(%s): no parent to show the dialog in", GetUITypeName(eType));
+        return;
+    }
     UpdateScreenPositions();
 
     std::unique_ptr<Node> pDialog;
@@ -274,11 +281,6 @@ void UIManager::ShowUI(Node* pParent, eUIType eType, bool bAnimate)
     case eUIVideoReward: pDialog = VDRewardDlg::createLayer(); break;
     case eUIReserved:
     default:
-        return;
-    }
-    if (pParent == nullptr)
-    {
-        LOG_WARN(kTag, "ShowUI(%s): no parent to show the dialog in", GetUITypeName(eType));
         return;
     }
     Node* pShown = nullptr;

@@ -67,7 +67,8 @@ public:
     static UIManager& GetInstance();
 
     // Creates a dialog of the kind and shows it as a child of pParent, sliding in from the right when bAnimate.
-    // Dropped while a slide runs; kinds without a dialog do nothing.
+    // Dropped while a slide runs and without a parent (before the dialog is built); kinds without a dialog do
+    // nothing.
     void ShowUI(Node* pParent, eUIType eType, bool bAnimate);
     // Closes a registered dialog, sliding out to the left when bAnimate. Unregistered nodes are ignored.
     void HideUI(Node* pDialog, bool bAnimate);

@@ -226,6 +226,32 @@ TEST_F(JavaBridgeTest, CallLogRecordsEveryCallInOrder)
     EXPECT_TRUE(bridge.GetCallLog().empty());
 }
 
+TEST_F(JavaBridgeTest, CallLogKeepsOnlyTheNewestCalls)
+{
+    NativeBackend& backend = InstallNative();
+    backend.Register(kClass, "hasNative", "(I)I", [](const std::vector<JavaArg>& vecArgs) { return vecArgs[0].m_nValue; });
+    JavaBridge& bridge = JavaBridge::GetInstance();
+    const int nCalls = static_cast<int>(JavaBridge::kCallLogLimit) * 2 + 7;
+    for (int i = 0; i < nCalls; ++i)
+        EXPECT_EQ(bridge.CallStaticInt(kClass, "hasNative", "(I)I", {i}), i);
+    const std::vector<JavaCall> vecCalls = bridge.GetCallLog();
+    ASSERT_EQ(vecCalls.size(), JavaBridge::kCallLogLimit);
+    const int nFirst = nCalls - static_cast<int>(JavaBridge::kCallLogLimit);
+    for (size_t i = 0; i < vecCalls.size(); i += 511)
+    {
+        EXPECT_EQ(vecCalls[i].m_vecArgs[0].m_nValue, nFirst + static_cast<int>(i));
+        EXPECT_TRUE(vecCalls[i].m_bFound);
+        EXPECT_EQ(vecCalls[i].m_nResult, nFirst + static_cast<int>(i));
+    }
+    EXPECT_EQ(vecCalls.back().m_nResult, nCalls - 1);
+
+    // Cleared, the log counts from the start again.
+    bridge.ClearCallLog();
+    bridge.CallStaticInt(kClass, "hasNative", "(I)I", {5});
+    ASSERT_EQ(bridge.GetCallLog().size(), 1u);
+    EXPECT_EQ(bridge.GetCallLog()[0].m_nResult, 5);
+}
+
 TEST_F(JavaBridgeTest, SwappingTheBackendWhileAnotherThreadCallsIsSafe)
 {
     auto makeBackend = []

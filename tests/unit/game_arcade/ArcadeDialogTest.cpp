@@ -82,6 +82,11 @@ TEST_F(ArcadeDialogs, ResultDialogVariants)
             EXPECT_EQ(vecRank[0].m_vecArgs[0].m_nValue, c.nScore);
             EXPECT_EQ(vecRank[0].m_vecArgs[1].m_nValue, 2);
         }
+        // The Java side is asked about the result dialog's advert once, whether or not a rate prompt covers it.
+        int nAsked = 0;
+        for (const JavaCall& call : Calls("hasNative"))
+            nAsked += call.m_vecArgs.size() == 1 && call.m_vecArgs[0].m_nValue == 4 ? 1 : 0;
+        EXPECT_EQ(nAsked, 1);
         // The advert moments stay silent under a rate prompt.
         EXPECT_EQ(Calls("on_ShowFailDlgAd0").size(), c.bRatePrompt ? 0u : 1u);
         WaitForButtons();
@@ -97,6 +102,19 @@ TEST_F(ArcadeDialogs, ResultDialogVariants)
         EXPECT_FALSE(HasBoardKeys());
         EXPECT_EQ(Store().GetIntegerForKey("score_current", -1), 0);
     }
+}
+
+TEST_F(ArcadeDialogs, ResultDialogRefusedForWantOfAParentKeepsTheSavedGame)
+{
+    FinishTutorial();
+    SaveGame({{0, 2}, {4, 4}}, 3, {{1, 1}, {2, 2}, {3, 3}}, 20);
+    ASSERT_NE(StartScene(), nullptr);
+    ASSERT_TRUE(HasBoardKeys());
+    UI().ShowUI(nullptr, eUISettle, true);
+    EXPECT_FALSE(UI().GetUI(eUISettle));
+    EXPECT_FALSE(UI().m_bMoving);
+    EXPECT_TRUE(HasBoardKeys()) << "a refused result dialog has forgotten the saved game";
+    EXPECT_EQ(Store().GetIntegerForKey("score_current", -1), 20);
 }
 
 TEST_F(ArcadeDialogs, ResultButtonsReplayOrGoToTheMenu)

@@ -91,13 +91,17 @@ TEST_F(AudioManagerTest, SoundSwitchGatesEffects)
 
 TEST_F(AudioManagerTest, MusicSwitchStartsAndStopsTheScenesTrack)
 {
-    for (const char* szName : {"audio/music_menu.ogg", "audio/music_arcade.ogg"})
+    for (const char* szName : {"audio/music_menu.ogg", "audio/music_arcade.ogg", "audio/music_puzzle.ogg"})
         WriteSilentWav(m_pathRoot / szName);
     AudioManager& audio = AudioManager::GetInstance();
     AudioPlayer& player = AudioPlayer::GetInstance();
     audio.PlayMusic(eSceneMenu);
     const int nMenu = audio.m_nMusicId;
     ASSERT_NE(nMenu, AudioManager::kNoTrack);
+    EXPECT_TRUE(player.IsPlaying(nMenu));
+    // The first track of the process, asked for again (the menu after a game), plays on instead of starting over.
+    audio.PlayMusic(eSceneMenu);
+    EXPECT_EQ(audio.m_nMusicId, nMenu) << "the menu's track started over";
     EXPECT_TRUE(player.IsPlaying(nMenu));
     audio.PlayMusic(eSceneArcade); // another file replaces the track
     EXPECT_FALSE(player.IsPlaying(nMenu));
@@ -112,5 +116,21 @@ TEST_F(AudioManagerTest, MusicSwitchStartsAndStopsTheScenesTrack)
     audio.PlayMusic(eSceneMenu); // switched off: nothing
     EXPECT_EQ(audio.m_nMusicId, AudioManager::kNoTrack);
     EXPECT_TRUE(audio.SetMusicState(eSceneMenu)); // back on: the scene's track starts
-    EXPECT_TRUE(player.IsPlaying(audio.m_nMusicId));
+    const int nOn = audio.m_nMusicId;
+    EXPECT_TRUE(player.IsPlaying(nOn));
+    audio.PlayMusic(eSceneMenu); // and plays on when the scene asks for it
+    EXPECT_EQ(audio.m_nMusicId, nOn);
+
+    // Each mode has a track of its own, which plays on while the same mode asks again.
+    for (int eScene : {eScenePuzzle, eSceneArcade, eSceneMenu})
+    {
+        const int nBefore = audio.m_nMusicId;
+        audio.PlayMusic(eScene);
+        EXPECT_EQ(audio.m_strCurMusic, audio.GetMusicFile(eScene));
+        EXPECT_FALSE(player.IsPlaying(nBefore));
+        const int nTrack = audio.m_nMusicId;
+        audio.PlayMusic(eScene);
+        EXPECT_EQ(audio.m_nMusicId, nTrack) << eScene;
+        EXPECT_TRUE(player.IsPlaying(nTrack));
+    }
 }

@@ -4,7 +4,11 @@
 
 #include "PuzzleScenesFixture.h"
 
+#include "engine/audio/AudioPlayer.h"
+#include "game/app/SwitchScene.h"
+#include "game/audio/AudioManager.h"
 #include "game/scenes/GamePlay.h"
+#include "game/scenes/SelectLevel.h"
 #include "game/ui/CompleteDlg.h"
 #include "game/ui/TutorialDlg.h"
 #include "game/ui/VDRewardDlg.h"
@@ -277,6 +281,98 @@ TEST_F(GamePlayTest, CompleteDialogSeesTheOldUnlockLevel)
     ASSERT_EQ(vecRank.size(), 1u);
     EXPECT_EQ(vecRank[0][0].m_nValue, 19);
     EXPECT_EQ(vecRank[0][1].m_nValue, 1);
+}
+
+TEST_F(GamePlayTest, CompleteDialogRefusedForWantOfAParentGrantsNoGift)
+{
+    InstallServices({});
+    SetUnlock(4, 20);
+    SettingsStore::GetInstance().SetIntegerForKey("hint_number", 3);
+    ASSERT_NE(Open(4, 20), nullptr);
+    UI().ShowUI(nullptr, eUIComplete, true);
+    EXPECT_FALSE(UI().GetUI(eUIComplete));
+    EXPECT_EQ(Data().GetHintNumber(), 3) << "a refused level-complete dialog has granted its gift";
+    EXPECT_TRUE(Calls("Set_RankValue").empty());
+}
+
+TEST_F(GamePlayTest, CompleteDialogWaitsForABusyUIManagerThenOpens)
+{
+    InstallServices({});
+    SetUnlock(2, 7);
+    ASSERT_NE(Open(2, 7), nullptr);
+    SolveAll();
+    TickSeconds(0.8f);
+    UI().m_bMoving = true; // a slide runs when the last turn ends
+    TickSeconds(0.5f);
+    EXPECT_FALSE(UI().GetUI(eUIComplete));
+    EXPECT_EQ(Data().GetUnlockLevel_2(2), 7) << "the unlock level waits for the dialog";
+    UI().m_bMoving = false;
+    TickSeconds(0.1f);
+    EXPECT_TRUE(UI().GetUI(eUIComplete));
+    EXPECT_EQ(Data().GetUnlockLevel_2(2), 8);
+    TickSeconds(3.0f);
+    EXPECT_EQ(Data().GetUnlockLevel_2(2), 8) << "raised once";
+    EXPECT_NE(Running<GamePlay>(), nullptr);
+}
+
+TEST_F(GamePlayTest, CompleteDialogThatNeverOpensLeavesForTheLevelSelection)
+{
+    InstallServices({});
+    SetUnlock(2, 7);
+    ASSERT_NE(Open(2, 7), nullptr);
+    SolveAll();
+    TickSeconds(0.8f);
+    LogCapture log;
+    UI().m_bMoving = true; // and it never ends
+    TickSeconds(3.0f);
+    TickSeconds(0.5f); // the fade
+    EXPECT_NE(Running<SelectLevel>(), nullptr) << "a solved level with no dialog blocks every button";
+    EXPECT_EQ(Data().GetUnlockLevel_2(2), 8);
+    EXPECT_TRUE(log.Contains("level-complete dialog could not be opened"));
+}
+
+TEST_F(GamePlayTest, LevelWithoutABoardGoesBackToTheLevelSelection)
+{
+    struct Case
+    {
+        const char* szName;
+        std::string strPack; // pack 1's file
+    };
+    const std::string strMap = LevelMap();
+    const Case aCases[] = {
+        {"missing line", strMap + "\n"},
+        {"empty line", strMap + "\n\n" + strMap + "\n"},
+        {"carriage return only", strMap + "\n\r\n" + strMap + "\n"},
+    };
+    for (const Case& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        TearDown();
+        SetUp();
+        FinishTutorial();
+        WriteFile("data/1.txt", c.strPack);
+        ASSERT_NE(Run(SelectLevel::Create()), nullptr);
+        Data().m_nPack = 1;
+        Data().m_nLevel = 2;
+        LogCapture log;
+        SwitchScene(GamePlay::Create());
+        TickSeconds(1.0f);
+        EXPECT_NE(Running<SelectLevel>(), nullptr) << "an empty board was opened";
+        int nLines = 0;
+        for (const std::string& strLine : log.m_vecLines)
+            nLines += strLine.find("no board to play") != std::string::npos ? 1 : 0;
+        EXPECT_EQ(nLines, 1);
+    }
+}
+
+TEST_F(GamePlayTest, PlaysThePuzzleMusic)
+{
+    // The fixture has no music files: the player names the one the scene asked for, the first time it is asked.
+    AudioPlayer::GetInstance().Shutdown();
+    LogCapture log;
+    ASSERT_NE(Open(1, 2), nullptr);
+    EXPECT_TRUE(log.Contains("audio/music_puzzle.ogg"));
+    AudioPlayer::GetInstance().Shutdown();
 }
 
 TEST_F(GamePlayTest, SolvingAnOlderLevelKeepsTheUnlockLevel)

@@ -165,6 +165,36 @@ TEST_F(LoadingTest, DueGiftOpensOverTheLoadingScreenAndItsOkGoesToTheMenu)
     EXPECT_NE(dynamic_cast<HelloWorld*>(Director::GetInstance().GetRunningScene()), nullptr);
 }
 
+TEST_F(LoadingTest, BrokenGiftLayoutGoesOnToTheMenuWithoutTheGift)
+{
+    struct Case
+    {
+        const char* szName;
+        const char* szBytes; // null: the file is missing
+    };
+    for (const Case& c : {Case{"missing", nullptr}, Case{"not a layout", "garbage, not a compiled layout"}})
+    {
+        SCOPED_TRACE(c.szName);
+        TearDown();
+        SetUp();
+        const std::filesystem::path pathLayout = m_pathRoot / "res" / "csb" / "dailybonus.csb";
+        std::filesystem::remove(pathLayout);
+        if (c.szBytes != nullptr) std::ofstream(pathLayout, std::ios::binary) << c.szBytes;
+        SettingsStore& store = SettingsStore::GetInstance();
+        store.SetIntegerForKey("time_data", 11);
+        store.SetIntegerForKey("key_data", 0);
+        ASSERT_NE(StartLoading(), nullptr);
+        TextureCache::GetInstance().FinishAsync();
+        EXPECT_GT(TicksUntilSwitch(200), 0.0f) << "the loading screen waits for a dialog that is not there";
+        Tick(30);
+        EXPECT_NE(dynamic_cast<HelloWorld*>(Director::GetInstance().GetRunningScene()), nullptr);
+        EXPECT_FALSE(UIManager::GetInstance().GetUI(eUIGift));
+        // Today's gift day is taken; its hint is in the stock all the same.
+        EXPECT_EQ(DataManager::GetInstance().GetHintNumber(), 4);
+        EXPECT_EQ(store.GetIntegerForKey("key_data", -5), 1);
+    }
+}
+
 TEST_F(LoadingTest, NoGiftOnTheFirstDayNorTwiceOnTheSameDay)
 {
     struct Case
