@@ -7,6 +7,7 @@
 #include "engine/store/LocalClock.h"
 #include "engine/store/Random.h"
 #include "engine/store/SettingsStore.h"
+#include "game/app/LaunchTimes.h"
 #include "hosts/common/AutomationHooks.h"
 #include "hosts/common/Script.h"
 
@@ -197,8 +198,32 @@ void WebHost::AnimationFrame()
             m_bFirstFrameReported = true;
             PageReport("frame", "first");
         }
+        ReportMenuOnce();
     }
     FlushSavesIfChanged();
+}
+
+void WebHost::ReportMenuOnce()
+{
+    if (m_bMenuReported || LaunchTimes::GetInstance().MenuFrameMs() < 0.0) return;
+    m_bMenuReported = true;
+    PageReport("menu", "");
+}
+
+std::string WebHost::DumpText()
+{
+    rapidjson::Document doc;
+    doc.SetObject();
+    BuildDump(doc);
+    return DumpToText(doc);
+}
+
+void WebHost::Touch(int nId, eAutomationTouch ePhase, Vec2 v2World)
+{
+    SeamScriptTarget::Touch(nId, ePhase, v2World);
+    char szText[96];
+    std::snprintf(szText, sizeof szText, "%d %d %.3f %.3f", nId, static_cast<int>(ePhase), v2World.x, v2World.y);
+    PageReport("touch", szText);
 }
 
 void WebHost::RunScriptSlice()
@@ -241,6 +266,7 @@ void WebHost::BeginScriptedFrame()
 void WebHost::EndScriptedFrame(bool bDrew)
 {
     if (bDrew) CheckGlErrors();
+    ReportMenuOnce();
     FlushSavesIfChanged();
 }
 

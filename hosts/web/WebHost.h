@@ -45,7 +45,13 @@ public:
     void PageHidden(bool bHidden);
     void BrowserBack();
 
+    // The state dump as JSON text, at any moment (browser tests read the game between real inputs).
+    std::string DumpText();
+
     static WebHost* GetCurrent();
+
+    // Script touches also go to the page (world units): a browser test replays them as real touch events.
+    void Touch(int nId, eAutomationTouch ePhase, Vec2 v2World) override;
 
 protected:
     void BeginScriptedFrame() override;
@@ -55,6 +61,8 @@ protected:
 private:
     void Configure();
     void CheckGlErrors();
+    // Tells the page once when the main menu has shown (the start-up figure).
+    void ReportMenuOnce();
     void PumpEvents();
     void ReportSurfaceSize();
     void RunScriptSlice();
@@ -70,6 +78,7 @@ private:
     std::vector<HostEvent> m_vecEvents;
     double m_fLastFrameMs = 0.0;
     bool m_bFirstFrameReported = false;
+    bool m_bMenuReported = false;
 
     std::unique_ptr<ScriptRunner> m_pRunner;
     std::vector<ScriptCommand> m_vecScript;

@@ -29,6 +29,15 @@ EMSCRIPTEN_KEEPALIVE void pentavo_browser_back()
 {
     if (WebHost* pHost = WebHost::GetCurrent()) pHost->BrowserBack();
 }
+
+// The state dump as JSON text; valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* pentavo_dump()
+{
+    static std::string strText;
+    WebHost* pHost = WebHost::GetCurrent();
+    strText = pHost ? pHost->DumpText() : "null";
+    return strText.c_str();
+}
 }
 
 int main(int argc, char** argv)

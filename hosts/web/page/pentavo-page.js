@@ -4,7 +4,8 @@
 //
 // Query: the desktop host's options without the dashes, e.g. ?seed=7&today=2026-03-01&script=tests/scenario/x.txt
 // (a script is fetched relative to the page), plus glcheck=1 (report every WebGL error after each frame) and
-// fresh=1 (start with an empty save). Browser tests read window.pentavo: the reports below and the game's files.
+// fresh=1 (start with an empty save), settings=URL (start from that settings.db: tests). Browser tests read
+// window.pentavo: the reports below and the game's files.
 "use strict";
 
 (function () {
@@ -21,6 +22,11 @@
     script: null,          // the script's outcome: {status, quit, message}
     glErrors: [],          // with glcheck=1: every WebGL error, with the frame it followed
     firstFrameMs: null,    // performance.now() at the first drawn frame
+    menuMs: null,          // performance.now() when the main menu first showed (the start-up figure)
+    mainMs: null,          // performance.now() when the game's main started
+    treeMs: null,          // ... when the asset tree had arrived
+    runtimeMs: null,       // ... when the compiled game and its worker threads were ready
+    touches: [],           // a script's touches: {id, phase (0 down, 1 move, 2 up), x, y} in world units
     fetchedBytes: 0,
     totalBytes: 0,
     savesFlushed: 0,       // completed flushes of the data directory to IndexedDB
@@ -29,6 +35,7 @@
     readFile: (path) => Module.FS.readFile(path),
     readText: (path) => Module.FS.readFile(path, { encoding: "utf8" }),
     flushed: () => flushIdle(),
+    dump: () => JSON.parse(Module.UTF8ToString(Module._pentavo_dump())),
   };
 
   function fail(text) {
@@ -59,7 +66,7 @@
   }
 
   // --- The command line --------------------------------------------------------------------------------------
-  const pageOnly = new Set(["glcheck", "fresh"]);
+  const pageOnly = new Set(["glcheck", "fresh", "settings"]);
   function commandLine(scriptPath) {
     const args = [];
     for (const [key, value] of params) {
@@ -73,21 +80,11 @@
     return args;
   }
 
-  // --- Fetching the asset tree -------------------------------------------------------------------------------
+  // --- Fetching the asset tree: starts at once, beside the game's download and compilation ----------------------
+  const fetchedFiles = [];
   async function fetchTree() {
     const manifest = await (await fetch("res-manifest.json", { cache: "no-cache" })).json();
     state.totalBytes = manifest.bytes;
-    const FS = Module.FS;
-    const made = new Set();
-    function ensureDir(dir) {
-      if (made.has(dir)) return;
-      const parts = dir.split("/").filter(Boolean);
-      let path = "";
-      for (const part of parts) {
-        path += "/" + part;
-        if (!made.has(path)) { try { FS.mkdir(path); } catch (e) { /* exists */ } made.add(path); }
-      }
-    }
     let next = 0;
     async function worker() {
       while (next < manifest.files.length) {
@@ -95,38 +92,59 @@
         const response = await fetch("res/" + rel);
         if (!response.ok) throw new Error("res/" + rel + ": HTTP " + response.status);
         const bytes = new Uint8Array(await response.arrayBuffer());
-        const path = "/res/" + rel;
-        ensureDir(path.substring(0, path.lastIndexOf("/")));
-        FS.writeFile(path, bytes);
+        fetchedFiles.push(["/res/" + rel, bytes]);
         state.fetchedBytes += bytes.length;
         bootFill.style.width = (100 * state.fetchedBytes / Math.max(1, state.totalBytes)).toFixed(1) + "%";
       }
     }
     await Promise.all(Array.from({ length: 6 }, worker));
+    state.treeMs = performance.now();
+  }
+
+  function writeTree() {
+    const FS = Module.FS;
+    const made = new Set();
+    for (const [path, bytes] of fetchedFiles) {
+      const parts = path.split("/").filter(Boolean);
+      let dir = "";
+      for (const part of parts.slice(0, -1)) {
+        dir += "/" + part;
+        if (!made.has(dir)) { try { FS.mkdir(dir); } catch (e) { /* exists */ } made.add(dir); }
+      }
+      FS.writeFile(path, bytes);
+    }
+    fetchedFiles.length = 0;
+  }
+
+  async function fetchBytes(url) {
+    const response = await fetch(url, { cache: "no-cache" });
+    if (!response.ok) throw new Error(url + ": HTTP " + response.status);
+    return new Uint8Array(await response.arrayBuffer());
   }
 
   async function fetchScript() {
     const url = params.get("script");
     if (!url) return null;
-    const response = await fetch(url, { cache: "no-cache" });
-    if (!response.ok) throw new Error("script " + url + ": HTTP " + response.status);
+    const bytes = await fetchBytes(url);
     Module.FS.mkdir("/scripts");
     const name = "/scripts/" + url.substring(url.lastIndexOf("/") + 1);
-    Module.FS.writeFile(name, new Uint8Array(await response.arrayBuffer()));
+    Module.FS.writeFile(name, bytes);
     return name;
   }
 
-  function mountSaves() {
+  // The saves from IndexedDB; fresh=1 empties them, settings=URL (tests) replaces settings.db with that file.
+  async function mountSaves() {
     const FS = Module.FS;
     FS.mkdir("/data");
     FS.mount(Module.IDBFS, {}, "/data");
-    return new Promise((resolve) => FS.syncfs(true, (err) => {
+    await new Promise((resolve) => FS.syncfs(true, (err) => {
       if (err) console.error("pentavo: reading the saves from IndexedDB failed", err);
-      if (params.get("fresh") === "1") {
-        for (const name of FS.readdir("/data")) if (name !== "." && name !== "..") FS.unlink("/data/" + name);
-      }
       resolve();
     }));
+    if (params.get("fresh") === "1" || params.has("settings")) {
+      for (const name of FS.readdir("/data")) if (name !== "." && name !== "..") FS.unlink("/data/" + name);
+    }
+    if (params.has("settings")) FS.writeFile("/data/settings.db", await fetchBytes(params.get("settings")));
   }
 
   // --- What only the page sees -------------------------------------------------------------------------------
@@ -163,6 +181,11 @@
       if (kind === "frame") {
         state.firstFrameMs = performance.now();
         boot.classList.add("gone");
+      } else if (kind === "menu") {
+        state.menuMs = performance.now();
+      } else if (kind === "touch") {
+        const [id, phase, x, y] = text.split(" ").map(Number);
+        state.touches.push({ id, phase, x, y });
       } else if (kind === "script") {
         state.script = JSON.parse(text);
       } else if (kind === "glerror") {
@@ -175,12 +198,15 @@
     pentavoFlushSaves: flushSaves,
     onAbort: (what) => fail("the game stopped: " + what),
     onRuntimeInitialized: () => {
+      state.runtimeMs = performance.now();
       (async () => {
-        await Promise.all([fetchTree(), mountSaves()]);
+        await Promise.all([treeFetched, mountSaves()]);
+        writeTree();
         const script = await fetchScript();
         bootText.textContent = "Starting";
         state.phase = "running";
         connectPage();
+        state.mainMs = performance.now();
         Module.callMain(commandLine(script));
       })().catch((e) => fail(String(e && e.message || e)));
     },
@@ -192,6 +218,8 @@
          "Cross-Origin-Embedder-Policy: require-corp (./play --web does).");
     return;
   }
+  const treeFetched = fetchTree();
+  treeFetched.catch((e) => fail(String(e && e.message || e)));
   const script = document.createElement("script");
   script.src = "pentavo.js";
   script.onerror = () => fail("pentavo.js could not be loaded");

@@ -1,0 +1,378 @@
+// The browser tests: the web build in Debian's chromium (headless, WebGL on SwiftShader) against the desktop host.
+//
+//   node tests/web/run.mjs [NAME_FILTER]      (after cmake/web/build-web.sh; ./test runs it)
+//
+// - Scenarios: chosen scripts of tests/scenario run on the desktop host (headless) and in the page (?script=,
+//   headless=1: the same fixed frames, not drawn) with the same seed, date, window and prepared settings; their
+//   dumps must be identical apart from the wall-clock launch figures. Kill-and-resume is a page reload in the
+//   middle of the first run, as soon as its dump says the moves are made.
+// - Real input: the touches a script made (world units, reported by the page) are replayed in a fresh page as
+//   DevTools touch events at screen coordinates, and must play the tutorial's first step and a normal drop.
+// - Pixels: the menu captured by the desktop host and by the page differs by at most kMaxMeanChannelError.
+// - WebGL errors: the drawn runs use glcheck=1 (glGetError after every frame) and must report none.
+// - Screenshots of menu, arcade and a puzzle level at 720x1280 and 1080x2340 go to build-web/screenshots.
+// The asynchronous picture loader is the worker thread: the page is cross-origin isolated (serve.py's headers).
+import { execFileSync, spawnSync } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { ROOT, startServer, startBrowser, openPage, loadGame, waitForScript, readGameFile } from "./browser.mjs";
+
+// Measured 0.034 on the menu, SwiftShader against Mesa's llvmpipe (the same GLES2 calls, blending and filtering
+// rounded a little differently); a shifted layout, a missing picture or a wrong colour gives several units.
+const kMaxMeanChannelError = 0.5;
+const SEED = "7";
+const TODAY = "2024-06-01";
+const WINDOW = "720x1280";
+
+const SITE = path.join(ROOT, "build-web/site");
+const HOST = path.join(ROOT, "build/hosts/desktop/pentavo");
+const SCENARIOS = path.join(ROOT, "tests/scenario");
+const SHOTS = path.join(ROOT, "build-web/screenshots");
+const FILES = path.join(SITE, "test-files"); // scripts and prepared settings the page fetches
+
+// A scenario: runs of one script each on the same saves; the dumps compared (each run also dumps at its end).
+const CASES = [
+  { name: "arcade_tutorial", runs: [{ script: "arcade_tutorial.txt" }] },
+  { name: "arcade_game_over", prefill: "arcade_dead_board.settings", runs: [{ script: "arcade_game_over.txt" }] },
+  { name: "arcade_kill_resume", prefill: "arcade_tutorial_done.settings",
+    runs: [{ script: "arcade_kill_before.txt", args: ["--seed", "41"], killWhen: "killed_here.json" },
+           { script: "arcade_kill_after.txt", args: ["--seed", "97"] }],
+    dumps: ["before_kill.json", "after_restart.json"] },
+  { name: "puzzle_hint_solve", prefill: "puzzle_screens.settings",
+    runs: [{ script: "puzzle_screens.txt", args: ["--seed", "4"] }] },
+  { name: "daily_gift",
+    runs: [{ script: "shell_gift_install_day.txt", args: ["--today", "2024-06-01"] },
+           { script: "shell_gift_second_day.txt", args: ["--today", "2024-06-02"] }] },
+];
+
+const results = [];
+async function test(name, fn) {
+  if (process.argv[2] && !name.includes(process.argv[2])) return;
+  const started = Date.now();
+  try {
+    await fn();
+    results.push([name, true]);
+    console.log(`ok   ${name} (${((Date.now() - started) / 1000).toFixed(1)} s)`);
+  } catch (e) {
+    results.push([name, false]);
+    console.log(`FAIL ${name} (${((Date.now() - started) / 1000).toFixed(1)} s)\n     ${String(e.stack || e).split("\n").join("\n     ")}`);
+  }
+}
+
+function assert(condition, message) {
+  if (!condition) throw new Error(message);
+}
+
+// The script with a dump of the end state added (before a closing quit).
+function withFinalDump(text, file) {
+  const lines = text.replace(/\s+$/, "").split("\n");
+  const last = lines.length - 1;
+  if (lines[last].trim() === "quit") lines.splice(last, 0, "dump " + file);
+  else lines.push("dump " + file);
+  return lines.join("\n") + "\n";
+}
+
+function prefillDb(settingsFile, db) {
+  execFileSync("/usr/bin/python3", [path.join(SCENARIOS, "prefill_settings.py"), db, path.join(SCENARIOS, settingsFile)]);
+}
+
+// Options as the desktop host takes them; the page's query says the same without the dashes.
+function runArgs(run) {
+  const args = { seed: SEED, today: TODAY, window: WINDOW };
+  const extra = run.args || [];
+  for (let i = 0; i < extra.length; i += 2) args[extra[i].replace(/^--/, "")] = extra[i + 1];
+  return args;
+}
+
+function finalDumpName(index) { return `final_${index}.json`; }
+
+function prepareScripts(c, dir) {
+  fs.mkdirSync(dir, { recursive: true });
+  return c.runs.map((run, i) => {
+    const file = path.join(dir, `${i}_${run.script}`);
+    fs.writeFileSync(file, withFinalDump(fs.readFileSync(path.join(SCENARIOS, run.script), "utf8"), finalDumpName(i)));
+    return file;
+  });
+}
+
+function dumpNames(c) { return [...(c.dumps || []), ...c.runs.map((_, i) => finalDumpName(i))]; }
+
+async function runDesktop(c) {
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), `pentavo-web-${c.name}-`));
+  fs.mkdirSync(path.join(work, "data"));
+  if (c.prefill) prefillDb(c.prefill, path.join(work, "data/settings.db"));
+  const scripts = prepareScripts(c, path.join(work, "scripts"));
+  c.runs.forEach((run, i) => {
+    const args = ["--headless", "--data-dir", path.join(work, "data"), "--script", scripts[i]];
+    for (const [k, v] of Object.entries(runArgs(run))) args.push("--" + k, v);
+    if (run.killWhen) {
+      // The desktop's kill test waits for the file and kills the host; a finished first half is the same
+      // state to start the second run from, since every move was committed before the file was written.
+      const text = fs.readFileSync(scripts[i], "utf8");
+      fs.writeFileSync(scripts[i], text.replace(/^wait 86400$/m, "quit"));
+    }
+    const out = spawnSync(HOST, args, { cwd: work, encoding: "utf8", timeout: 300000 });
+    assert(out.status === 0, `desktop run ${i} of ${c.name}: status ${out.status}\n${out.stderr}`);
+  });
+  const dumps = {};
+  for (const name of dumpNames(c)) {
+    if (c.runs.some((r) => r.killWhen) && name === finalDumpName(0)) continue; // the killed run never ends
+    dumps[name] = JSON.parse(fs.readFileSync(path.join(work, name), "utf8"));
+  }
+  fs.rmSync(work, { recursive: true, force: true });
+  return dumps;
+}
+
+function query(params) {
+  return Object.entries(params).map(([k, v]) => encodeURIComponent(k) + "=" + encodeURIComponent(v)).join("&");
+}
+
+async function runWeb(browser, server, c) {
+  const dir = path.join(FILES, c.name);
+  fs.rmSync(dir, { recursive: true, force: true });
+  const scripts = prepareScripts(c, dir);
+  const base = {};
+  if (c.prefill) {
+    prefillDb(c.prefill, path.join(dir, "settings.db"));
+    base.settings = `test-files/${c.name}/settings.db`;
+  } else {
+    base.fresh = "1";
+  }
+  // A context of its own: its own IndexedDB, which the reload keeps.
+  const context = await browser.createBrowserContext();
+  const dumps = {};
+  try {
+    const page = await openPage(context, { width: 720, height: 1280 });
+    for (const [i, run] of c.runs.entries()) {
+      const params = { ...(i === 0 ? base : {}), headless: "1", ...runArgs(run),
+                       script: `test-files/${c.name}/${path.basename(scripts[i])}` };
+      await loadGame(page, server.url, query(params));
+      if (run.killWhen) {
+        // Reload the page the moment the file is written: nothing waits for the saves to reach IndexedDB
+        // beyond what the game and the page do on their own after each commit.
+        await page.waitForFunction((f) => { try { window.pentavo.readFile("/" + f); return true; } catch (e) { return false; } },
+                                   { timeout: 300000, polling: 50 }, run.killWhen);
+        for (const name of c.dumps || []) {
+          try { dumps[name] = JSON.parse((await readGameFile(page, "/" + name)).toString("utf8")); } catch (e) { /* later run */ }
+        }
+        continue; // the next goto is the reload
+      }
+      const outcome = await waitForScript(page);
+      assert(outcome.status === 0, `web run ${i} of ${c.name}: ${JSON.stringify(outcome)}\n${page.pentavoConsole.join("\n")}`);
+      for (const name of dumpNames(c)) {
+        if (dumps[name]) continue;
+        try { dumps[name] = JSON.parse((await readGameFile(page, "/" + name)).toString("utf8")); } catch (e) { /* later run */ }
+      }
+    }
+  } finally {
+    await context.close();
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+  return dumps;
+}
+
+// Wall-clock figures differ between any two runs.
+function comparable(dump) {
+  const copy = structuredClone(dump);
+  delete copy.launch;
+  return copy;
+}
+
+function firstDifference(a, b, where = "") {
+  if (typeof a !== typeof b || Array.isArray(a) !== Array.isArray(b) || (a === null) !== (b === null)) {
+    return `${where || "/"}: ${JSON.stringify(a)?.slice(0, 200)} against ${JSON.stringify(b)?.slice(0, 200)}`;
+  }
+  if (a && typeof a === "object") {
+    const keys = new Set([...Object.keys(a), ...Object.keys(b)]);
+    for (const k of keys) {
+      const d = firstDifference(a[k], b[k], `${where}/${k}`);
+      if (d) return d;
+    }
+    return null;
+  }
+  return a === b ? null : `${where}: ${JSON.stringify(a)} against ${JSON.stringify(b)}`;
+}
+
+// World units (origin bottom-left) to CSS pixels of the page (origin top-left); the visible area fills the canvas.
+function toScreen(dump, viewport, x, y) {
+  const sx = viewport.width / dump.visibleSize.width;
+  const sy = viewport.height / dump.visibleSize.height;
+  return { x: x * sx, y: (dump.visibleSize.height - y) * sy };
+}
+
+// Replays a script's recorded touches as real touch events, frame-paced.
+async function replayTouches(page, touches, viewport) {
+  const dump = await page.evaluate(() => window.pentavo.dump());
+  for (const t of touches) {
+    const p = toScreen(dump, viewport, t.x, t.y);
+    if (t.phase === 0) await page.touchscreen.touchStart(p.x, p.y);
+    else if (t.phase === 1) await page.touchscreen.touchMove(p.x, p.y);
+    else await page.touchscreen.touchEnd();
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  }
+}
+
+async function waitGameSeconds(page, seconds) {
+  const start = await page.evaluate(() => window.pentavo.dump().time);
+  await page.waitForFunction((s, d) => window.pentavo.dump().time >= s + d, { timeout: 60000, polling: 50 }, start, seconds);
+}
+
+async function main() {
+  fs.mkdirSync(SHOTS, { recursive: true });
+  const server = await startServer(SITE);
+  const browser = await startBrowser();
+  try {
+    for (const c of CASES) {
+      await test(`scenario ${c.name}: desktop and web dumps identical`, async () => {
+        const desktop = await runDesktop(c);
+        const web = await runWeb(browser, server, c);
+        for (const name of Object.keys(desktop)) {
+          assert(web[name], `the page wrote no ${name}`);
+          const d = firstDifference(comparable(desktop[name]), comparable(web[name]));
+          assert(!d, `${name} differs at ${d}`);
+        }
+      });
+    }
+
+    // Real input: a scripted run records its touches; a fresh page with the same start gets them as touch events.
+    for (const [label, prefill, script] of [
+      ["the tutorial's first step", null, "wait 2.5\ntapnode btn_arcade\nwait 1\ndrop 1 3 2\nwait 2\n"],
+      ["a normal drop", "arcade_tutorial_done.settings", "wait 2.5\ntapnode btn_arcade\nwait 1\ndrop 0 4 4\nwait 1\n"],
+    ]) {
+      await test(`touch events play ${label}`, async () => {
+        const dir = path.join(FILES, "touch");
+        fs.mkdirSync(dir, { recursive: true });
+        fs.writeFileSync(path.join(dir, "record.txt"), script + "dump recorded.json\n");
+        const base = { seed: "41", today: TODAY, window: WINDOW };
+        if (prefill) prefillDb(prefill, path.join(dir, "settings.db"));
+        const saves = prefill ? { settings: "test-files/touch/settings.db" } : { fresh: "1" };
+        const viewport = { width: 720, height: 1280 };
+        let recorded, touches;
+        {
+          const context = await browser.createBrowserContext();
+          const page = await openPage(context, viewport);
+          await loadGame(page, server.url, query({ ...saves, ...base, headless: "1", script: "test-files/touch/record.txt" }));
+          const outcome = await waitForScript(page);
+          assert(outcome.status === 0, "recording: " + JSON.stringify(outcome));
+          recorded = JSON.parse((await readGameFile(page, "/recorded.json")).toString("utf8"));
+          touches = await page.evaluate(() => window.pentavo.touches);
+          await context.close();
+        }
+        const context = await browser.createBrowserContext();
+        try {
+          const page = await openPage(context, { ...viewport, touch: true });
+          await loadGame(page, server.url, query({ ...saves, ...base, glcheck: "1" }));
+          await page.waitForFunction(() => window.pentavo.menuMs !== null, { timeout: 60000, polling: 50 });
+          await waitGameSeconds(page, 0.5);
+          const tap = touches.slice(0, 2); // tapnode btn_arcade: down, up
+          await replayTouches(page, tap, viewport);
+          await page.waitForFunction(() => window.pentavo.dump().scene === "GamePlaySingle", { timeout: 20000, polling: 50 });
+          await waitGameSeconds(page, 1);
+          const before = await page.evaluate(() => window.pentavo.dump());
+          await replayTouches(page, touches.slice(2), viewport);
+          await waitGameSeconds(page, 1);
+          const after = await page.evaluate(() => window.pentavo.dump());
+          const filled = (d) => d.board.map((row) => row.map((cell) => cell.filled));
+          assert(JSON.stringify(filled(before)) !== JSON.stringify(filled(after)), "the drag placed nothing");
+          const d = firstDifference(filled(recorded), filled(after));
+          assert(!d, "the board after the touches differs from the scripted drop's at " + d);
+          assert(after.score === recorded.score, `score ${after.score}, the scripted drop made ${recorded.score}`);
+          if (!prefill) {
+            assert(after.settings.arcade_tutorial_data === 1, "the tutorial did not move to its second step");
+          }
+          const errors = await page.evaluate(() => window.pentavo.glErrors);
+          assert(errors.length === 0, "WebGL errors: " + errors.join(", "));
+        } finally {
+          await context.close();
+          fs.rmSync(dir, { recursive: true, force: true });
+        }
+      });
+    }
+
+    await test(`menu pixels: desktop and page within a mean channel error of ${kMaxMeanChannelError}`, async () => {
+      const work = fs.mkdtempSync(path.join(os.tmpdir(), "pentavo-web-pixels-"));
+      const script = "wait 2.8\nscreenshot menu.png\n";
+      fs.writeFileSync(path.join(work, "menu.txt"), script);
+      const out = spawnSync(HOST, ["--headless", "--data-dir", path.join(work, "data"), "--seed", SEED, "--today", TODAY,
+                                   "--window", WINDOW, "--script", path.join(work, "menu.txt")], { cwd: work, encoding: "utf8" });
+      assert(out.status === 0, "desktop: " + out.stderr);
+      const dir = path.join(FILES, "pixels");
+      fs.mkdirSync(dir, { recursive: true });
+      fs.writeFileSync(path.join(dir, "menu.txt"), script);
+      const context = await browser.createBrowserContext();
+      try {
+        const page = await openPage(context, { width: 720, height: 1280 });
+        await loadGame(page, server.url, query({ fresh: "1", seed: SEED, today: TODAY, window: WINDOW, glcheck: "1",
+                                                 script: "test-files/pixels/menu.txt" }));
+        const outcome = await waitForScript(page);
+        assert(outcome.status === 0, JSON.stringify(outcome));
+        fs.writeFileSync(path.join(SHOTS, "compare_web_menu_720x1280.png"), await readGameFile(page, "/menu.png"));
+        fs.copyFileSync(path.join(work, "menu.png"), path.join(SHOTS, "compare_desktop_menu_720x1280.png"));
+        const error = Number(execFileSync("/usr/bin/python3", [path.join(ROOT, "tests/web/compare_png.py"),
+          path.join(SHOTS, "compare_desktop_menu_720x1280.png"), path.join(SHOTS, "compare_web_menu_720x1280.png")], { encoding: "utf8" }));
+        console.log(`     mean per-channel error ${error} (threshold ${kMaxMeanChannelError})`);
+        assert(error <= kMaxMeanChannelError, `mean per-channel error ${error} > ${kMaxMeanChannelError}`);
+        const errors = await page.evaluate(() => window.pentavo.glErrors);
+        assert(errors.length === 0, "WebGL errors: " + errors.join(", "));
+      } finally {
+        await context.close();
+        fs.rmSync(work, { recursive: true, force: true });
+        fs.rmSync(dir, { recursive: true, force: true });
+      }
+    });
+
+    // The screens at both sizes (the page's own captures and the browser's view), kept for people to look at; the
+    // scripted frames are not drawn (headless=1), the captures and the frames after the script are.
+    for (const [size, viewport] of [["720x1280", { width: 720, height: 1280, ratio: 1 }],
+                                    ["1080x2340", { width: 360, height: 780, ratio: 3 }]]) {
+      await test(`screens at ${size}: menu, arcade, puzzle level`, async () => {
+        const dir = path.join(FILES, "screens");
+        fs.mkdirSync(dir, { recursive: true });
+        const shots = {
+          menu: "wait 2.8\nscreenshot /shots/menu.png\n",
+          arcade: fs.readFileSync(path.join(SCENARIOS, "arcade_screens.txt"), "utf8").replace(/screenshot (\S+)/g, "screenshot /shots/$1"),
+          puzzle: "wait 2.5\ntapnode btn_puzzle\nwait 1\ntapnode pack_1/btn_pack\nwait 1\ntapnode level_19/btn_level\nwait 1\n" +
+                  "tapnode btn_tip\nwait 1.5\ntapnode btn_play\nwait 3.5\ntapnode btn_ok\nwait 0.5\ntapnode btn_tip\nwait 0.5\n" +
+                  "screenshot /shots/puzzle.png\n",
+        };
+        const prefills = { arcade: null, menu: null, puzzle: "puzzle_screens.settings" };
+        for (const [name, text] of Object.entries(shots)) {
+          fs.writeFileSync(path.join(dir, name + ".txt"), text);
+          const saves = prefills[name] ? (prefillDb(prefills[name], path.join(dir, name + ".db")), { settings: `test-files/screens/${name}.db` })
+                                       : { fresh: "1" };
+          const context = await browser.createBrowserContext();
+          try {
+            const page = await openPage(context, viewport);
+            await loadGame(page, server.url, query({ ...saves, seed: name === "arcade" ? "5" : "4", today: TODAY, glcheck: "1", headless: "1",
+                                                     script: `test-files/screens/${name}.txt` }));
+            const outcome = await waitForScript(page);
+            assert(outcome.status === 0, `${name}: ${JSON.stringify(outcome)}`);
+            const files = await page.evaluate(() => Module.FS.readdir("/shots"));
+            for (const f of files.filter((f) => f.endsWith(".png"))) {
+              const png = await readGameFile(page, "/shots/" + f);
+              const out = path.join(SHOTS, `web_${size}_${f}`);
+              fs.writeFileSync(out, png);
+              const width = png.readUInt32BE(16), height = png.readUInt32BE(20);
+              assert(`${width}x${height}` === size, `${f} is ${width}x${height}`);
+            }
+            await page.screenshot({ path: path.join(SHOTS, `page_${size}_${name}.png`) });
+            const errors = await page.evaluate(() => window.pentavo.glErrors);
+            assert(errors.length === 0, `${name}: WebGL errors: ${errors.join(", ")}`);
+          } finally {
+            await context.close();
+          }
+        }
+        fs.rmSync(dir, { recursive: true, force: true });
+      });
+    }
+  } finally {
+    await browser.close();
+    server.stop();
+  }
+  const failed = results.filter(([, ok]) => !ok).length;
+  console.log(`${results.length - failed} passed, ${failed} failed`);
+  process.exit(failed ? 1 : 0);
+}
+
+main().catch((e) => { console.error(e); process.exit(1); });
