@@ -146,6 +146,14 @@ void Embedding::Destroy()
 {
     if (m_bDestroyed) return;
     m_bDestroyed = true;
+    if (!Director::IsAlive())
+    {
+        // Process exit reached a seam its host never destroyed (a JVM leaving with the library loaded): the
+        // engine's singletons may be gone and no context is current, so nothing can be taken down in order.
+        // The system takes the memory back.
+        (void)m_pApplication.release();
+        return;
+    }
     // Scenes go first (their sprites hold textures), then the application, then GL while the context lives.
     Director::GetInstance().Reset();
     m_pApplication.reset();

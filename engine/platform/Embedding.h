@@ -79,7 +79,8 @@ public:
     void Background();
     void Foreground();
     // The application goes (scenes first, then the application, then the renderer's GL objects: call it with the
-    // context still current). Later calls do nothing. The destructor does it too.
+    // context still current). Later calls do nothing. The destructor does it too; at process exit, after the
+    // engine's singletons have gone, it leaves everything to the system.
     void Destroy();
 
     Application* GetApplication() const { return m_pApplication.get(); }

@@ -3,6 +3,7 @@
 #include "engine/audio/AudioPlayer.h"
 #include "engine/core/Director.h"
 #include "engine/core/Log.h"
+#include "engine/platform/Embedding.h"
 #include "engine/render/TextureCache.h"
 #include "engine/store/FileUtils.h"
 #include "engine/store/SettingsStore.h"
@@ -24,11 +25,11 @@ constexpr const char* kSearchPath = "res";
 
 bool s_bLaunched = false;
 
-// The Java side's application object (the desktop host keeps its own).
-std::unique_ptr<Application>& CreatedApplication()
+// The Java side's application, on the seam its renderer drives (the desktop host keeps its own).
+std::unique_ptr<Embedding>& CreatedEmbedding()
 {
-    static std::unique_ptr<Application> s_pApplication;
-    return s_pApplication;
+    static std::unique_ptr<Embedding> s_pEmbedding;
+    return s_pEmbedding;
 }
 } // namespace
 
@@ -149,17 +150,22 @@ extern "C" JNIEXPORT void JNICALL Java_com_quillo_pentavo_free_MarlMainActivity_
                                                                                                      jclass)
 {
     LOG_DEBUG(kTag, "Java_com_quillo_pentavo_free_MarlMainActivity_nativeCreateApplication");
-    std::unique_ptr<Application>& pApplication = CreatedApplication();
-    pApplication.reset(); // one application at a time: the old one goes before the new one becomes current
-    pApplication = std::make_unique<AppDelegate>();
+    std::unique_ptr<Embedding>& pEmbedding = CreatedEmbedding();
+    pEmbedding.reset(); // one application at a time: the old one goes before the new one becomes current
+    pEmbedding = std::make_unique<Embedding>(std::make_unique<AppDelegate>());
 }
 
 Application* GetCreatedApplication()
 {
-    return CreatedApplication().get();
+    return CreatedEmbedding() ? CreatedEmbedding()->GetApplication() : nullptr;
+}
+
+Embedding* GetCreatedEmbedding()
+{
+    return CreatedEmbedding().get();
 }
 
 void ReleaseCreatedApplication()
 {
-    CreatedApplication().reset();
+    CreatedEmbedding().reset();
 }

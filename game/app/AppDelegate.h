@@ -64,11 +64,14 @@ std::unique_ptr<Application> CreateGameApplication();
 
 // The application-creation hook of the Java side, declared by com.quillo.pentavo.free.MarlMainActivity as
 // `static native void nativeCreateApplication()`: one debug line under the tag "main", then a new application
-// object in the one static owning pointer (replacing, and so deleting, any earlier one). The platform layer that
-// loaded the library drives it from there. Both JNI arguments are ignored (a native caller may pass null).
+// object in the one static owning pointer (replacing, and so deleting, any earlier one), on an embedding seam
+// that the renderer's natives (RendererEntry.h) drive from there. Both JNI arguments are ignored (a native caller
+// may pass null).
 extern "C" JNIEXPORT void JNICALL Java_com_quillo_pentavo_free_MarlMainActivity_nativeCreateApplication(JNIEnv* pEnv,
                                                                                                      jclass pClass);
-// The object the hook made (null before the first call, and after the release).
+// The object the hook made (null before the first call, and after the release), and the seam it sits on.
 Application* GetCreatedApplication();
+class Embedding;
+Embedding* GetCreatedEmbedding();
 // Deletes it (the activity is going away for good); the audio engine shuts down with it.
 void ReleaseCreatedApplication();

@@ -14,6 +14,8 @@
 #include "game/platform/MarlAdSDK.h"
 #include "game/ui/VideoAdState.h"
 
+#include "HarnessSupport.h"
+
 #include <jni.h>
 
 #include <memory>
@@ -33,16 +35,6 @@ struct WaitingScene
     bool bLastShown = false;
 };
 WaitingScene g_waiting;
-
-std::string ToString(JNIEnv* pEnv, jstring pStr)
-{
-    if (pStr == nullptr) return {};
-    const char* sz = pEnv->GetStringUTFChars(pStr, nullptr);
-    if (sz == nullptr) return {};
-    std::string str = sz;
-    pEnv->ReleaseStringUTFChars(pStr, sz);
-    return str;
-}
 
 // --- Set-up ------------------------------------------------------------------------------------------------------
 
@@ -258,12 +250,9 @@ void SetHomeShowInterstitial(JNIEnv*, jclass, jint n)
 {
     MarlAdSDK::setHomeShowInterstitial(n);
 }
-
-template <class F> JNINativeMethod Native(const char* szName, const char* szSignature, F* pfn)
-{
-    return JNINativeMethod{const_cast<char*>(szName), const_cast<char*>(szSignature), reinterpret_cast<void*>(pfn)};
-}
 } // namespace
+
+bool RegisterSeamHarness(JNIEnv* pEnv); // SeamHarness.cpp
 
 extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* pVm, void*)
 {
@@ -319,5 +308,6 @@ extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* pVm, void*)
     const jint nCount = static_cast<jint>(sizeof aMethods / sizeof aMethods[0]);
     if (pEnv->RegisterNatives(pClass, aMethods, nCount) != JNI_OK) return JNI_ERR;
     pEnv->DeleteLocalRef(pClass);
+    if (!RegisterSeamHarness(pEnv)) return JNI_ERR;
     return JNI_VERSION_1_6;
 }
