@@ -4,11 +4,30 @@
 #include "engine/core/Log.h"
 #include "engine/render/TextureCache.h"
 
+#include <limits>
+
 namespace
 {
 constexpr const char* kTag = "embedding";
 // Until the application sets its own interval while it launches.
 constexpr float kDefaultInterval = 1.0f / 60.0f;
+// The redraw marker: a square of this many world units in the top-left corner.
+constexpr float kRedrawMarkSize = 28.0f;
+
+// On top of the frame, in a colour that changes with every drawn frame (a still screen keeps its colour).
+void AddRedrawMark(RenderQueue& queue)
+{
+    static constexpr Color4B kColours[] = {{255, 0, 200, 255}, {0, 220, 255, 255}, {255, 220, 0, 255}};
+    const Director& director = Director::GetInstance();
+    const Color4B c4 = kColours[director.GetDrawnFrames() % 3];
+    const float fTop = director.GetVisibleSize().height;
+    QuadVertex* pV = queue.EmplaceQuad(nullptr, eProgram::eProgramColor, BlendFunc{},
+                                       std::numeric_limits<float>::max());
+    pV[0] = {0.0f, fTop - kRedrawMarkSize, 0.0f, 0.0f, c4};
+    pV[1] = {kRedrawMarkSize, fTop - kRedrawMarkSize, 0.0f, 0.0f, c4};
+    pV[2] = {0.0f, fTop, 0.0f, 0.0f, c4};
+    pV[3] = {kRedrawMarkSize, fTop, 0.0f, 0.0f, c4};
+}
 } // namespace
 
 Embedding::Embedding(std::unique_ptr<Application> pApplication) : m_pApplication(std::move(pApplication))
@@ -68,7 +87,13 @@ bool Embedding::SurfaceCreated()
         return false;
     }
     m_bRendererStarted = true;
+    SurfaceExposed();
     return true;
+}
+
+void Embedding::SurfaceExposed()
+{
+    Director::GetInstance().RequestRedraw();
 }
 
 void Embedding::Advance(float fDeltaSeconds)
@@ -78,19 +103,57 @@ void Embedding::Advance(float fDeltaSeconds)
     if (director.IsAnimationRunning()) director.Tick(fDeltaSeconds);
 }
 
+bool Embedding::TakePicture()
+{
+    Director& director = Director::GetInstance();
+    if (director.NeedsDraw())
+    {
+        director.Render(m_queue);
+        if (m_bShowRedraws) AddRedrawMark(m_queue);
+        return true;
+    }
+    if (m_bCheckRedraws)
+    {
+        director.FillQueue(m_checkQueue);
+        if (m_bShowRedraws) AddRedrawMark(m_checkQueue);
+        if (!m_checkQueue.DrawsSameAs(m_queue))
+        {
+            ++m_nRedrawMisses;
+            LOG_ERROR(kTag, "frame %llu was not drawn but its picture changed (%zu commands, %zu drawn last)",
+                      static_cast<unsigned long long>(director.GetTotalFrames()),
+                      m_checkQueue.GetCommands().size(), m_queue.GetCommands().size());
+        }
+    }
+    return false;
+}
+
+void Embedding::DrawQueue()
+{
+    const Director& director = Director::GetInstance();
+    m_renderer.Draw(m_queue, director.GetVisibleSize(), director.GetFrameSize());
+}
+
 bool Embedding::Draw()
 {
-    if (!m_bLaunched || !m_bRendererStarted || m_bDestroyed) return false;
-    Director& director = Director::GetInstance();
-    director.Render(m_queue);
-    m_renderer.Draw(m_queue, director.GetVisibleSize(), director.GetFrameSize());
+    if (!CanDraw()) return false;
+    Director::GetInstance().Render(m_queue);
+    if (m_bShowRedraws) AddRedrawMark(m_queue);
+    DrawQueue();
     return true;
 }
 
 bool Embedding::Frame(float fDeltaSeconds)
 {
     Advance(fDeltaSeconds);
-    return Draw();
+    if (!CanDraw() || !TakePicture()) return false;
+    DrawQueue();
+    return true;
+}
+
+void Embedding::FrameUnseen(float fDeltaSeconds)
+{
+    Advance(fDeltaSeconds);
+    if (m_bLaunched && !m_bDestroyed) TakePicture();
 }
 
 void Embedding::FinishLoading()
@@ -101,7 +164,9 @@ void Embedding::FinishLoading()
 
 bool Embedding::Capture(std::vector<uint8_t>& vecRgba, int& nWidth, int& nHeight)
 {
-    if (!Draw()) return false;
+    if (!CanDraw()) return false;
+    TakePicture();
+    DrawQueue();
     const Size szFrame = Director::GetInstance().GetFrameSize();
     nWidth = static_cast<int>(szFrame.width);
     nHeight = static_cast<int>(szFrame.height);

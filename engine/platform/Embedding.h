@@ -9,7 +9,7 @@
 //   attrs = embedding.GetContextAttrs();                 // what to ask of the context, before making it
 //   embedding.SurfaceChanged(w, h, ratio);               // the first size launches the application
 //   embedding.SurfaceCreated();                          // a current context: the renderer starts
-//   every frame: if (embedding.Frame(dt)) present;       // swap buffers when it drew
+//   every frame: if (embedding.Frame(dt)) present;       // swap buffers only when it drew
 //   input:       embedding.Touch(id, phase, x, y), embedding.KeyBack()
 //   lifecycle:   embedding.Background(), embedding.Foreground(), embedding.SurfaceChanged(...) on a resize
 //   embedding.Destroy();                                 // or the destructor; the context must still be current
@@ -51,20 +51,33 @@ public:
     // already holds). False when it could not (logged). Only the first call does anything: a second context (the
     // first was lost) is not supported yet.
     bool SurfaceCreated();
+    // What the surface showed was lost (a window uncovered, a surface recreated): the next frame is drawn.
+    void SurfaceExposed();
 
     // One frame: time moves by fDeltaSeconds (not while in the background), then the frame is drawn into the
-    // current framebuffer. True when it drew: the host presents it then (swap buffers); false when there was
-    // nothing to draw with (not launched, no renderer yet).
+    // current framebuffer if its picture can have changed since the last drawn frame (every frame with redraw on
+    // change switched off). True when it drew: the host presents it then (swap buffers); false when the screen
+    // already shows this picture, or there was nothing to draw with (not launched, no renderer yet).
     bool Frame(float fDeltaSeconds);
-    // The two halves of Frame, for hosts that time them apart (the frame benchmark) or do not draw at all (a
-    // headless run nobody sees).
+    // A frame nobody sees (a headless script): time moves, and a changed picture is worked out (the render queue)
+    // but not drawn, so that frames count as drawn exactly as they would on a screen and Capture can draw it.
+    void FrameUnseen(float fDeltaSeconds);
+    // The two halves of a frame that always draws, for hosts that time them apart (the frame benchmark).
     void Advance(float fDeltaSeconds);
     bool Draw();
+    // Each drawn frame gets a coloured square in its top-left corner, a new colour each time, so a person can see
+    // when the game draws.
+    void SetShowRedraws(bool bShow) { m_bShowRedraws = bShow; }
+    // Every frame left undrawn is checked to draw what the last drawn frame did (a missed mark shows up as a miss).
+    void SetCheckRedraws(bool bCheck) { m_bCheckRedraws = bCheck; }
+    // Undrawn frames, under the check, whose picture differed from the last drawn one.
+    uint64_t GetRedrawMisses() const { return m_nRedrawMisses; }
     // Blocks until the texture loader has delivered everything asked of it so far. A scripted run calls it before
     // each frame, so that game time never outruns loading and a script gives the same result on any machine.
     void FinishLoading();
-    // Draws the frame and reads it back: RGBA rows from the bottom up, the drawable's size. False without a
-    // renderer or when the read fails.
+    // Draws the current picture and reads it back: RGBA rows from the top down, the drawable's size. A frame
+    // whose picture has not changed is drawn from the last drawn frame's queue, not from the scene again. False
+    // without a renderer or when the read fails.
     bool Capture(std::vector<uint8_t>& vecRgba, int& nWidth, int& nHeight);
 
     // A finger: ids are the host's (the first finger 0, a second one 1; the game claims only the first), the
@@ -94,7 +107,16 @@ public:
 private:
     std::unique_ptr<Application> m_pApplication;
     Renderer m_renderer;
-    RenderQueue m_queue;
+    // Takes the frame's picture into m_queue when it can have changed (true), else checks it when asked.
+    bool TakePicture();
+    bool CanDraw() const { return m_bLaunched && m_bRendererStarted && !m_bDestroyed; }
+    void DrawQueue();
+
+    RenderQueue m_queue; // the last drawn frame's picture
+    RenderQueue m_checkQueue;
+    uint64_t m_nRedrawMisses = 0;
+    bool m_bShowRedraws = false;
+    bool m_bCheckRedraws = false;
     Size m_szSurface{0.0f, 0.0f};
     float m_fPixelRatio = 1.0f;
     bool m_bLaunched = false;

@@ -162,9 +162,11 @@ void SdlEventPump::Translate(const SDL_Event& event, std::vector<HostEvent>& vec
             EnterForeground(vecOut);
             return;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_EXPOSED:
         {
             HostEvent out;
-            out.eKind = eHostEvent::eHostEventResize;
+            out.eKind = event.window.event == SDL_WINDOWEVENT_EXPOSED ? eHostEvent::eHostEventExposed
+                                                                      : eHostEvent::eHostEventResize;
             vecOut.push_back(out);
             return;
         }

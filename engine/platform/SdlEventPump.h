@@ -26,6 +26,7 @@ enum class eHostEvent
     eHostEventForeground = 3,
     eHostEventResize = 4,
     eHostEventQuit = 5,
+    eHostEventExposed = 6, // the window system lost what the window showed: draw the next frame
 };
 
 enum class eHostTouchPhase

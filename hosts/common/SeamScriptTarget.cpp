@@ -50,7 +50,7 @@ void SeamScriptTarget::RunFrames(int nFrames)
         if (DrawsScriptedFrames())
             bDrew = m_pEmbedding->Frame(kFrameSeconds);
         else
-            m_pEmbedding->Advance(kFrameSeconds);
+            m_pEmbedding->FrameUnseen(kFrameSeconds);
         EndScriptedFrame(bDrew);
     }
 }

@@ -59,8 +59,15 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& vecArgs)
             opt.bHelp = true;
         else if (strName == "--version" && flag())
             opt.bVersion = true;
+        else if (strName == "--show-redraws" && flag())
+            opt.bShowRedraws = true;
+        else if (strName == "--redraw-always" && flag())
+            opt.bRedrawAlways = true;
+        else if (strName == "--check-redraws" && flag())
+            opt.bCheckRedraws = true;
         else if (strName == "--headless" || strName == "--relive-offer" || strName == "--help" ||
-                 strName == "--version" || strName == "--showcase")
+                 strName == "--version" || strName == "--showcase" || strName == "--show-redraws" ||
+                 strName == "--redraw-always" || strName == "--check-redraws")
             return fail(strName + " takes no value");
         else if (strName == "--assets" || strName == "--data-dir" || strName == "--script")
         {
@@ -105,6 +112,13 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& vecArgs)
                 return fail("--bench-frames needs a frame count from 1 to 10000000, got '" + strValue + "'");
             opt.nBenchFrames = static_cast<int>(n);
         }
+        else if (strName == "--bench-redraw")
+        {
+            long long n = 0;
+            if (!value(strValue) || !ParseInt(strValue, 1, 3600, n))
+                return fail("--bench-redraw needs seconds from 1 to 3600, got '" + strValue + "'");
+            opt.nBenchRedrawSeconds = static_cast<int>(n);
+        }
         else
             return fail("unknown argument '" + vecArgs[i] + "'");
     }
@@ -131,6 +145,16 @@ std::string GetUsageText()
   --bench-frames N      when the script has ended (at its end or at quit; at once without a script), run N
                         more frames, print the main thread's CPU time per frame for update and for draw
                         submission and the draw calls per frame as min/median/max, then exit
+  --show-redraws        tint the top-left corner of every drawn frame, a new colour each time (or set
+                        PENTAVO_SHOW_REDRAWS=1): a still screen keeps its colour
+  --redraw-always       draw and present every frame, even when nothing changed (or PENTAVO_REDRAW_ALWAYS=1);
+                        by default a frame is drawn only when its picture can have changed
+  --check-redraws       check every undrawn frame against the last drawn one (or PENTAVO_CHECK_REDRAWS=1); a
+                        difference is logged and counted (the dump's /redraw/misses), and the run ends with
+                        exit status 3
+  --bench-redraw S      when the script has ended, run in real time for 2 x S seconds, switching redraw on change
+                        on and off every second, and print the main thread's and the process's CPU time per second
+                        and the frames drawn per second of each side
   --showcase            run the engine showcase instead of the game (the host's own tests use it)
   --help, --version
 
@@ -154,6 +178,7 @@ of the visible screen, origin bottom-left.
   dump FILE                 the state dump as JSON
   expect POINTER VALUE      compare the dump's value at a JSON pointer with a JSON literal (numbers match
                             within a relative 1e-6; objects regardless of member order)
+  redraws N C               run N frames; exit 3 unless exactly C of them were drawn (0: a still screen)
   quit                      end the run
 The game adds its own commands (drop, place) when it is linked in.
 

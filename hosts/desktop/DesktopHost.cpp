@@ -9,6 +9,7 @@
 #include "engine/store/Random.h"
 #include "engine/store/SettingsStore.h"
 #include "hosts/common/AutomationHooks.h"
+#include "hosts/common/RedrawAutomation.h"
 #include "hosts/common/Script.h"
 #include "hosts/desktop/DisplayCheck.h"
 
@@ -47,11 +48,23 @@ std::string AbsolutePath(const std::string& str)
     return ec ? str : path.lexically_normal().string();
 }
 
-double ThreadCpuMs()
+double CpuMs(clockid_t clock)
 {
     timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    clock_gettime(clock, &ts);
     return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1.0e6;
+}
+
+double ThreadCpuMs()
+{
+    return CpuMs(CLOCK_THREAD_CPUTIME_ID);
+}
+
+// Set and neither empty nor "0".
+bool EnvironmentSwitch(const char* szName)
+{
+    const char* szValue = std::getenv(szName);
+    return szValue != nullptr && szValue[0] != '\0' && std::string(szValue) != "0";
 }
 
 eTouchPhase ToTouchPhase(eHostTouchPhase ePhase)
@@ -148,6 +161,10 @@ bool DesktopHost::Launch(const ApplicationFactory& fnCreateApplication)
     }
     m_pEmbedding = std::make_unique<Embedding>(std::move(pApplication));
     SetEmbedding(m_pEmbedding.get());
+    m_pEmbedding->SetShowRedraws(m_options.bShowRedraws || EnvironmentSwitch("PENTAVO_SHOW_REDRAWS"));
+    m_pEmbedding->SetCheckRedraws(m_options.bCheckRedraws || EnvironmentSwitch("PENTAVO_CHECK_REDRAWS"));
+    Director::GetInstance().SetRedrawOnChange(!m_options.bRedrawAlways && !EnvironmentSwitch("PENTAVO_REDRAW_ALWAYS"));
+    RegisterRedrawAutomation(*m_pEmbedding);
 
     GLViewConfig config;
     config.nWidth = m_options.nWindowWidth;
@@ -222,6 +239,15 @@ void DesktopHost::Shutdown()
 
 int DesktopHost::Run(const ApplicationFactory& fnCreateApplication)
 {
+    const int nStatus = RunGame(fnCreateApplication);
+    if (nStatus != kExitDone || !m_pEmbedding || m_pEmbedding->GetRedrawMisses() == 0) return nStatus;
+    std::fprintf(stderr, "pentavo: %llu undrawn frames would have drawn a different picture (--check-redraws)\n",
+                 static_cast<unsigned long long>(m_pEmbedding->GetRedrawMisses()));
+    return kExitExpectFailed;
+}
+
+int DesktopHost::RunGame(const ApplicationFactory& fnCreateApplication)
+{
     std::string strScriptText;
     if (!m_options.strScript.empty() && !ReadWholeFile(m_options.strScript, strScriptText))
     {
@@ -257,6 +283,11 @@ int DesktopHost::Run(const ApplicationFactory& fnCreateApplication)
         RunBench(m_options.nBenchFrames);
         return kExitDone;
     }
+    if (m_options.nBenchRedrawSeconds > 0)
+    {
+        RunRedrawBench(m_options.nBenchRedrawSeconds);
+        return kExitDone;
+    }
     if (m_options.bHeadless || outcome.bQuit) return kExitDone;
     return RunInteractive();
 }
@@ -289,6 +320,9 @@ void DesktopHost::HandleEvent(const HostEvent& event)
     case eHostEvent::eHostEventResize:
         ReportSurfaceSize();
         break;
+    case eHostEvent::eHostEventExposed:
+        m_pEmbedding->SurfaceExposed();
+        break;
     case eHostEvent::eHostEventQuit:
         m_bCloseRequested = true;
         break;
@@ -314,6 +348,11 @@ void DesktopHost::PaceFrame()
 
 int DesktopHost::RunInteractive()
 {
+    return RunRealTime(nullptr);
+}
+
+int DesktopHost::RunRealTime(const std::function<bool()>& fnBetweenFrames)
+{
     const double fFrequency = static_cast<double>(SDL_GetPerformanceFrequency());
     uint64_t nLast = SDL_GetPerformanceCounter();
     m_nNextFrameDue = nLast;
@@ -321,18 +360,76 @@ int DesktopHost::RunInteractive()
     const int nExitRequestsBefore = application.GetExitRequestCount();
     while (!m_bCloseRequested)
     {
+        if (fnBetweenFrames && !fnBetweenFrames()) break;
         PumpEvents();
         if (m_bCloseRequested) break;
         const uint64_t nNow = SDL_GetPerformanceCounter();
         const float fDelta =
             std::min(kMaxWindowedStep, static_cast<float>(static_cast<double>(nNow - nLast) / fFrequency));
         nLast = nNow;
+        // A frame with nothing new is neither drawn nor presented: the screen keeps showing the last one.
         if (m_pEmbedding->Frame(fDelta)) m_pView->SwapBuffers();
         // Requests made while a script drove the window were only recorded; new ones close it.
         if (application.GetExitRequestCount() > nExitRequestsBefore) break;
         PaceFrame();
     }
     return kExitDone;
+}
+
+void DesktopHost::RunRedrawBench(int nSecondsPerSide)
+{
+    // One-second segments, the two sides in the order on, off, off, on, on, off, ... so that neither side always
+    // runs first or last; each side gets nSecondsPerSide of them.
+    struct Side
+    {
+        double fWallS = 0.0, fMainMs = 0.0, fProcessMs = 0.0;
+        uint64_t nTicked = 0, nDrawn = 0;
+    };
+    Side aSides[2]; // [0] redraw on change, [1] every frame drawn
+    Director& director = Director::GetInstance();
+    const double fFrequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    const int nSegments = 2 * nSecondsPerSide;
+    int nSegment = -1;
+    int nSide = 0;
+    uint64_t nSegmentStart = 0;
+    double fMainStart = 0.0, fProcessStart = 0.0;
+    uint64_t nTickedStart = 0, nDrawnStart = 0;
+    RunRealTime(
+        [&]() -> bool
+        {
+            const uint64_t nNow = SDL_GetPerformanceCounter();
+            if (nSegment >= 0 && static_cast<double>(nNow - nSegmentStart) / fFrequency < 1.0) return true;
+            if (nSegment >= 0)
+            {
+                Side& side = aSides[nSide];
+                side.fWallS += static_cast<double>(nNow - nSegmentStart) / fFrequency;
+                side.fMainMs += ThreadCpuMs() - fMainStart;
+                side.fProcessMs += CpuMs(CLOCK_PROCESS_CPUTIME_ID) - fProcessStart;
+                side.nTicked += director.GetTotalFrames() - nTickedStart;
+                side.nDrawn += director.GetDrawnFrames() - nDrawnStart;
+            }
+            if (++nSegment == nSegments) return false;
+            nSide = ((nSegment + 1) / 2) % 2;
+            director.SetRedrawOnChange(nSide == 0);
+            nSegmentStart = SDL_GetPerformanceCounter();
+            fMainStart = ThreadCpuMs();
+            fProcessStart = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
+            nTickedStart = director.GetTotalFrames();
+            nDrawnStart = director.GetDrawnFrames();
+            return true;
+        });
+    director.SetRedrawOnChange(!m_options.bRedrawAlways);
+    const char* const aszNames[2] = {"on-change", "always"};
+    for (int i = 0; i < 2; ++i)
+    {
+        const Side& side = aSides[i];
+        const double fWall = side.fWallS > 0.0 ? side.fWallS : 1.0;
+        std::printf("redraw-bench %s: seconds %.2f main_ms_per_s %.2f process_ms_per_s %.2f ticked_per_s %.1f "
+                    "drawn_per_s %.1f\n",
+                    aszNames[i], side.fWallS, side.fMainMs / fWall, side.fProcessMs / fWall,
+                    static_cast<double>(side.nTicked) / fWall, static_cast<double>(side.nDrawn) / fWall);
+    }
+    std::fflush(stdout);
 }
 
 void DesktopHost::RunBench(int nFrames)
@@ -371,6 +468,14 @@ bool DesktopHost::Resize(int nWidth, int nHeight, std::string& strWhy)
     }
     ReportSurfaceSize();
     return true;
+}
+
+bool DesktopHost::WriteScreenshot(const std::string& strFile, std::string& strWhy)
+{
+    const bool bOk = SeamScriptTarget::WriteScreenshot(strFile, strWhy);
+    // The picture went into the back buffer only: the next frame presents it, whatever else it does.
+    if (!m_options.bHeadless) m_pEmbedding->SurfaceExposed();
+    return bOk;
 }
 
 void DesktopHost::BeginScriptedFrame()

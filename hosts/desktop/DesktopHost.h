@@ -43,6 +43,7 @@ public:
     bool IsClosing() const override { return m_bCloseRequested; }
     // Resizes the window and reports the drawable the window system made of it.
     bool Resize(int nWidth, int nHeight, std::string& strWhy) override;
+    bool WriteScreenshot(const std::string& strFile, std::string& strWhy) override;
 
 protected:
     // Windowed scripted frames take the window's events, are drawn, presented and paced; headless ones only run.
@@ -51,6 +52,7 @@ protected:
     bool DrawsScriptedFrames() const override { return !m_options.bHeadless; }
 
 private:
+    int RunGame(const ApplicationFactory& fnCreateApplication);
     bool Configure();
     bool Launch(const ApplicationFactory& fnCreateApplication);
     void Shutdown();
@@ -65,7 +67,12 @@ private:
     void PaceFrame();
 
     int RunInteractive();
+    // Real-time frames until the window closes, the game asks to exit, or fnBetweenFrames (if any) says stop.
+    int RunRealTime(const std::function<bool()>& fnBetweenFrames);
     void RunBench(int nFrames);
+    // Real-time frames for nSecondsPerSide with redraw on change and as many with every frame drawn, alternated
+    // second by second; prints the CPU time and frames of each side.
+    void RunRedrawBench(int nSecondsPerSide);
 
     CommandLine m_options;
     std::string m_strProgramPath;

@@ -173,10 +173,48 @@ TEST_F(EmbeddingTest, LifecycleIsPassedOnOncePerChangeAndStopsTime)
     pEmbedding->Background();
     pEmbedding->Background();
     EXPECT_TRUE(pEmbedding->IsInBackground());
-    EXPECT_TRUE(pEmbedding->Frame(0.5f)); // still drawn (a window may show it), but no time passes
+    EXPECT_FALSE(pEmbedding->Frame(0.5f)); // no time passes and nothing changed: the window keeps its picture
+    pEmbedding->SurfaceExposed();
+    EXPECT_TRUE(pEmbedding->Frame(0.5f)); // unless it lost it
     pEmbedding->Foreground();
     pEmbedding->Foreground();
     pEmbedding->Frame(0.25f);
     EXPECT_EQ(m_vecLog, (Lines{"launch 64x128", "background", "foreground"}));
     EXPECT_DOUBLE_EQ(Director::GetInstance().GetTotalTime(), 0.75);
+}
+
+TEST_F(EmbeddingTest, UnchangedFramesAreNotDrawnAndTheMarkerShowsEachDrawnFrame)
+{
+    std::unique_ptr<Embedding> pEmbedding = Make();
+    ASSERT_TRUE(pEmbedding->SurfaceChanged(64, 128, 1.0f));
+    ASSERT_TRUE(pEmbedding->SurfaceCreated());
+    EXPECT_TRUE(pEmbedding->Frame(0.1f));
+    EXPECT_FALSE(pEmbedding->Frame(0.1f));
+    EXPECT_FALSE(pEmbedding->Frame(0.1f));
+
+    // The top-left pixel (the first: rows come top down) of a capture.
+    auto TopLeft = [&]()
+    {
+        std::vector<uint8_t> vecRgba;
+        int nWidth = 0;
+        int nHeight = 0;
+        EXPECT_TRUE(pEmbedding->Capture(vecRgba, nWidth, nHeight));
+        return vecRgba.size() < 4 ? Color4B{} : Color4B{vecRgba[0], vecRgba[1], vecRgba[2], 255};
+    };
+    // A change nobody drew yet is in the capture all the same.
+    Node* pLayer = Director::GetInstance().GetRunningScene()->GetChildren().front();
+    pLayer->SetColor(Color3B{0, 0, 255});
+    EXPECT_EQ(TopLeft(), (Color4B{0, 0, 255, 255}));
+
+    pEmbedding->SetShowRedraws(true);
+    EXPECT_FALSE(pEmbedding->Frame(0.1f)); // the switch alone draws nothing
+    pEmbedding->SurfaceExposed();
+    EXPECT_TRUE(pEmbedding->Frame(0.1f));
+    const Color4B c4First = TopLeft();
+    EXPECT_NE(c4First, (Color4B{0, 0, 255, 255})) << "no marker in the corner";
+    EXPECT_FALSE(pEmbedding->Frame(0.1f));
+    EXPECT_EQ(TopLeft(), c4First) << "a still screen keeps its marker";
+    pLayer->SetOpacity(200);
+    EXPECT_TRUE(pEmbedding->Frame(0.1f));
+    EXPECT_NE(TopLeft(), c4First) << "a drawn frame changes the marker";
 }

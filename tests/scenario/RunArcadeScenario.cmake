@@ -7,22 +7,11 @@
 #             instead of being let finish (optional)
 #   SCRIPT2   a second run on the same data dir (optional); ARGS2 its arguments
 #   SAME_GAME two dump files (relative to WORK, '|'-separated) whose board, tray and score must be equal
-set(python /usr/bin/python3)
-if(NOT EXISTS ${python})
-  set(python python3)
-endif()
-get_filename_component(here "${CMAKE_CURRENT_LIST_FILE}" DIRECTORY)
+include(${CMAKE_CURRENT_LIST_DIR}/PrefillSettings.cmake)
 
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/data")
-
-if(PREFILL)
-  execute_process(COMMAND ${python} "${here}/prefill_settings.py" "${WORK}/data/settings.db" "${PREFILL}"
-                  RESULT_VARIABLE rc ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "could not prefill the settings from ${PREFILL}: ${err}")
-  endif()
-endif()
+prefill_settings("${WORK}/data/settings.db")
 
 function(host_command out script args)
   set(cmd "${HOST}" --headless --data-dir "${WORK}/data" --script "${script}")
