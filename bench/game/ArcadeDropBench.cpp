@@ -1,7 +1,7 @@
 // P3: one accepted arcade drop, from the finger leaving the screen to the store's commit being durable, against a
 // bare SQLite transaction writing the same keys (WAL, synchronous=FULL, a prepared statement), on a real disk and
 // on tmpfs. The two sides alternate sample by sample in one run, so the shared machine's noise falls on both; each
-// repetition gives the ratio of the two medians, and the last line the median ratio with min-max over the
+// repetition gives the median of the pairs' ratios, and the last line the median of those with min-max over the
 // repetitions. Beside it, the main thread's share of a drop (the commit now runs on the store's writer thread),
 // and DisableMove on a nearly full board with a tray where nothing fits.
 //
@@ -295,8 +295,13 @@ Figure MeasureOn(const std::filesystem::path& pathRoot, const std::string& strNa
             if (i % 2 == 0)
                 vecBare.push_back(bare.Commit(vecKeys));
         }
+        // The disk's fsync time jumps between regimes on a shared machine; a pair shares its regime, so the
+        // repetition's figure is the median of the pairs' ratios.
+        std::vector<double> vecPairRatios;
+        for (size_t i = 0; i < vecDrop.size() && i < vecBare.size(); ++i)
+            vecPairRatios.push_back(vecDrop[i] / vecBare[i]);
         const double dDrop = Median(vecDrop), dBare = Median(vecBare);
-        figure.vecRatios.push_back(dDrop / dBare);
+        figure.vecRatios.push_back(Median(vecPairRatios));
         figure.vecMainUs.push_back(Median(vecMain) * 1e6);
         figure.vecDurableUs.push_back(dDrop * 1e6);
         figure.vecBareUs.push_back(dBare * 1e6);
@@ -304,7 +309,8 @@ Figure MeasureOn(const std::filesystem::path& pathRoot, const std::string& strNa
         figure.vecCommitUs.push_back(Median(vecCommit) * 1e6);
         std::printf("  %s, repetition %d: drop to durable %.0f us, bare transaction %.0f us, ratio %.3f; main "
                     "thread %.0f us\n",
-                    strName.c_str(), nRep + 1, dDrop * 1e6, dBare * 1e6, dDrop / dBare, Median(vecMain) * 1e6);
+                    strName.c_str(), nRep + 1, dDrop * 1e6, dBare * 1e6, figure.vecRatios.back(),
+                    Median(vecMain) * 1e6);
     }
     DataManager::GetInstance().InitSceneData();
     Director::GetInstance().Reset();
