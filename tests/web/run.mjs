@@ -10,6 +10,8 @@
 //   DevTools touch events at screen coordinates, and must play the tutorial's first step and a normal drop.
 // - Pixels: the menu captured by the desktop host and by the page differs by at most kMaxMeanChannelError.
 // - WebGL errors: the drawn runs use glcheck=1 (glGetError after every frame) and must report none.
+// - The page: audio resumes on the first touch, a hidden tab is the background, the browser's back button is the
+//   back key and stays on the page, a resize (landscape) reaches the game.
 // - Screenshots of menu, arcade and a puzzle level at 720x1280 and 1080x2340 go to build-web/screenshots.
 // The asynchronous picture loader is the worker thread: the page is cross-origin isolated (serve.py's headers).
 import { execFileSync, spawnSync } from "node:child_process";
@@ -218,6 +220,30 @@ async function waitGameSeconds(page, seconds) {
   await page.waitForFunction((s, d) => window.pentavo.dump().time >= s + d, { timeout: 60000, polling: 50 }, start, seconds);
 }
 
+const VIEWPORT = { width: 720, height: 1280 };
+const TOUCH_START = { seed: "41", today: TODAY, window: WINDOW };
+
+// Runs a script headless and returns the touches it made and its final dump; saves: the query for its start.
+async function recordTouches(browser, server, prefill, script) {
+  const dir = path.join(FILES, "touch");
+  fs.mkdirSync(dir, { recursive: true });
+  fs.writeFileSync(path.join(dir, "record.txt"), script + "dump recorded.json\n");
+  if (prefill) prefillDb(prefill, path.join(dir, "settings.db"));
+  const saves = prefill ? { settings: "test-files/touch/settings.db" } : { fresh: "1" };
+  const context = await browser.createBrowserContext();
+  try {
+    const page = await openPage(context, VIEWPORT);
+    await loadGame(page, server.url, query({ ...saves, ...TOUCH_START, headless: "1", script: "test-files/touch/record.txt" }));
+    const outcome = await waitForScript(page);
+    assert(outcome.status === 0, "recording: " + JSON.stringify(outcome));
+    const recorded = JSON.parse((await readGameFile(page, "/recorded.json")).toString("utf8"));
+    const touches = await page.evaluate(() => window.pentavo.touches);
+    return { saves, recorded, touches };
+  } finally {
+    await context.close();
+  }
+}
+
 async function main() {
   fs.mkdirSync(SHOTS, { recursive: true });
   const server = await startServer(SITE);
@@ -241,36 +267,27 @@ async function main() {
       ["a normal drop", "arcade_tutorial_done.settings", "wait 2.5\ntapnode btn_arcade\nwait 1\ndrop 0 4 4\nwait 1\n"],
     ]) {
       await test(`touch events play ${label}`, async () => {
-        const dir = path.join(FILES, "touch");
-        fs.mkdirSync(dir, { recursive: true });
-        fs.writeFileSync(path.join(dir, "record.txt"), script + "dump recorded.json\n");
-        const base = { seed: "41", today: TODAY, window: WINDOW };
-        if (prefill) prefillDb(prefill, path.join(dir, "settings.db"));
-        const saves = prefill ? { settings: "test-files/touch/settings.db" } : { fresh: "1" };
-        const viewport = { width: 720, height: 1280 };
-        let recorded, touches;
-        {
-          const context = await browser.createBrowserContext();
-          const page = await openPage(context, viewport);
-          await loadGame(page, server.url, query({ ...saves, ...base, headless: "1", script: "test-files/touch/record.txt" }));
-          const outcome = await waitForScript(page);
-          assert(outcome.status === 0, "recording: " + JSON.stringify(outcome));
-          recorded = JSON.parse((await readGameFile(page, "/recorded.json")).toString("utf8"));
-          touches = await page.evaluate(() => window.pentavo.touches);
-          await context.close();
-        }
+        const { saves, recorded, touches } = await recordTouches(browser, server, prefill, script);
         const context = await browser.createBrowserContext();
         try {
-          const page = await openPage(context, { ...viewport, touch: true });
-          await loadGame(page, server.url, query({ ...saves, ...base, glcheck: "1" }));
+          const page = await openPage(context, { ...VIEWPORT, touch: true });
+          await loadGame(page, server.url, query({ ...saves, ...TOUCH_START, glcheck: "1" }));
           await page.waitForFunction(() => window.pentavo.menuMs !== null, { timeout: 60000, polling: 50 });
           await waitGameSeconds(page, 0.5);
-          const tap = touches.slice(0, 2); // tapnode btn_arcade: down, up
-          await replayTouches(page, tap, viewport);
+          // Headless chromium lets audio start without a gesture; a phone's browser does not. Start from the state
+          // such a browser leaves (suspended) and let the first touch unlock it.
+          const audioBefore = await page.evaluate(async () => {
+            await Module.SDL2.audioContext.suspend();
+            return Module.SDL2.audioContext.state;
+          });
+          await replayTouches(page, touches.slice(0, 2), VIEWPORT); // tapnode btn_arcade: down, up
           await page.waitForFunction(() => window.pentavo.dump().scene === "GamePlaySingle", { timeout: 20000, polling: 50 });
+          const audioAfter = await page.evaluate(() => Module.SDL2.audioContext.state);
+          assert(audioBefore === "suspended" && audioAfter === "running",
+                 `audio before the first touch ${audioBefore}, after it ${audioAfter}`);
           await waitGameSeconds(page, 1);
           const before = await page.evaluate(() => window.pentavo.dump());
-          await replayTouches(page, touches.slice(2), viewport);
+          await replayTouches(page, touches.slice(2), VIEWPORT);
           await waitGameSeconds(page, 1);
           const after = await page.evaluate(() => window.pentavo.dump());
           const filled = (d) => d.board.map((row) => row.map((cell) => cell.filled));
@@ -285,10 +302,46 @@ async function main() {
           assert(errors.length === 0, "WebGL errors: " + errors.join(", "));
         } finally {
           await context.close();
-          fs.rmSync(dir, { recursive: true, force: true });
         }
       });
     }
+
+    await test("page: a hidden tab is the background, the back button is the back key, a resize lays out anew", async () => {
+      const { saves, touches } = await recordTouches(browser, server, "arcade_tutorial_done.settings",
+                                                     "wait 2.5\ntapnode btn_arcade\nwait 1\n");
+      const context = await browser.createBrowserContext();
+      try {
+        const page = await openPage(context, { ...VIEWPORT, touch: true });
+        await loadGame(page, server.url, query({ ...saves, ...TOUCH_START, glcheck: "1" }));
+        await page.waitForFunction(() => window.pentavo.menuMs !== null, { timeout: 60000, polling: 50 });
+        await waitGameSeconds(page, 0.5);
+        await replayTouches(page, touches, VIEWPORT);
+        await page.waitForFunction(() => window.pentavo.dump().scene === "GamePlaySingle", { timeout: 20000, polling: 50 });
+        await waitGameSeconds(page, 0.5);
+
+        const setHidden = (hidden) => page.evaluate((h) => {
+          Object.defineProperty(document, "hidden", { value: h, configurable: true });
+          document.dispatchEvent(new Event("visibilitychange"));
+        }, hidden);
+        await setHidden(true);
+        assert((await page.evaluate(() => window.pentavo.dump().background)) === true, "hiding the tab is not the background");
+        await setHidden(false);
+        assert((await page.evaluate(() => window.pentavo.dump().background)) === false, "showing the tab is not the foreground");
+
+        const address = page.url();
+        await page.evaluate(() => history.back());
+        await page.waitForFunction(() => window.pentavo.dump().dialogs.includes("eUIPause"), { timeout: 10000, polling: 50 });
+        assert(page.url() === address, `the back button left the page for ${page.url()}`);
+
+        await page.setViewport({ width: 1280, height: 720, deviceScaleFactor: 1, hasTouch: true, isMobile: true });
+        await page.waitForFunction(() => window.pentavo.dump().visibleSize.width > window.pentavo.dump().visibleSize.height,
+                                   { timeout: 10000, polling: 50 });
+        const errors = await page.evaluate(() => window.pentavo.glErrors);
+        assert(errors.length === 0, "WebGL errors: " + errors.join(", "));
+      } finally {
+        await context.close();
+      }
+    });
 
     await test(`menu pixels: desktop and page within a mean channel error of ${kMaxMeanChannelError}`, async () => {
       const work = fs.mkdtempSync(path.join(os.tmpdir(), "pentavo-web-pixels-"));
