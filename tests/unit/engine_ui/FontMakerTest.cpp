@@ -11,10 +11,13 @@
 #include <filesystem>
 #include <map>
 
+// The same face the game's fonts are baked from; ./test installs it.
+static const char* const kDejaVuBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
 TEST(FontMakerTest, BakedDejaVuFontReadsBackWithMatchingMetrics)
 {
-    const std::string strTtf = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-    if (!std::filesystem::exists(strTtf)) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    const std::string strTtf = kDejaVuBold;
+    ASSERT_TRUE(std::filesystem::exists(strTtf)) << "fonts-dejavu-core (cmake/debian-packages.txt) is missing";
     for (int nOutline : {0, 2})
     {
         SCOPED_TRACE(nOutline);
@@ -55,8 +58,8 @@ TEST(FontMakerTest, BakedDejaVuFontReadsBackWithMatchingMetrics)
 // each advance, the line height, the base and each kerning pair within the rounding to whole pixels.
 TEST(FontMakerTest, DenserBakeKeepsTheMetricsInUnits)
 {
-    const std::string strTtf = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-    if (!std::filesystem::exists(strTtf)) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    const std::string strTtf = kDejaVuBold;
+    ASSERT_TRUE(std::filesystem::exists(strTtf)) << "fonts-dejavu-core (cmake/debian-packages.txt) is missing";
     const auto bake = [&](float fScale, int nOutline, FontBaker& baker)
     {
         FontBakeOptions options;

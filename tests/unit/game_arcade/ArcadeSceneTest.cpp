@@ -374,15 +374,15 @@ TEST_F(ArcadeScene, DropThatClearsLinesButLeavesNoMoveEndsTheGameAfterTheFlight)
 
 namespace ArcadeTest
 {
-// The same scene on the layouts, board and shapes of the asset build, when it has been built.
+// The same scene on the layouts, board and shapes of the asset build (a dependency of this test).
 class ArcadeRealAssets : public ArcadeFixture
 {
 protected:
     bool UseRealAssets() const override { return true; }
     void SetUp() override
     {
-        if (!std::filesystem::exists(std::string(PENTAVO_ASSET_RES_DIR) + "res/csb/game_arcade.csb"))
-            GTEST_SKIP() << "no asset build in " << PENTAVO_ASSET_RES_DIR;
+        ASSERT_TRUE(std::filesystem::exists(std::string(PENTAVO_ASSET_RES_DIR) + "res/csb/game_arcade.csb"))
+            << "no asset build in " << PENTAVO_ASSET_RES_DIR;
         ArcadeFixture::SetUp();
     }
 };

@@ -34,9 +34,8 @@ class AllLevelsTest : public PuzzleFixture
 TEST_F(AllLevelsTest, EveryLevelLaysOutWithMarginTwoOrMoreAndCompletes)
 {
     constexpr int kPacks = 5;
-    if (!std::filesystem::exists(kBuiltData / "levels_ct.txt"))
-        GTEST_SKIP() << "no generated levels at " << kBuiltData
-                     << " (build the pentavo_levels target to generate the five packs)";
+    ASSERT_TRUE(std::filesystem::exists(kBuiltData / "levels_ct.txt"))
+        << "no generated levels at " << kBuiltData << " (the pentavo_levels target writes the five packs)";
     std::vector<int> vecCounts;
     const std::string strCounts = ReadFile(kBuiltData / "levels_ct.txt");
     for (std::string_view strLine : LevelText::Lines(strCounts))

@@ -131,7 +131,6 @@ TEST_F(GamePlayTest, NothingLeftToHintCostsNothing)
 
 TEST_F(GamePlayTest, EmptyStockOpensTheHintDialogAndWaitsForAVideo)
 {
-    if (!PuzzleDialogsWired()) GTEST_SKIP() << "the UI manager does not create the puzzle dialogs yet";
     SettingsStore::GetInstance().SetIntegerForKey("hint_number", 0);
     GamePlay* pScene = Open(1, 2);
     ASSERT_NE(pScene, nullptr);
@@ -153,7 +152,6 @@ TEST_F(GamePlayTest, AddHintNumberRestoresTheCounterAndShowsTheRewardOnRequest)
     ExpectLook(pScene, false);
     EXPECT_FALSE(UI().GetUI(eUIVideoReward));
 
-    if (!PuzzleDialogsWired()) GTEST_SKIP() << "the UI manager does not create the puzzle dialogs yet";
     VideoAdState::GetInstance().SetCBData(pScene);
     pScene->AddHintNumber(1, true);
     EXPECT_EQ(pScene->m_pHintNumber->GetString(), "4");
@@ -231,7 +229,6 @@ TEST_F(GamePlayTest, BackKeyAndButtonsRestWhileTheLevelCompletes)
 
 TEST_F(GamePlayTest, SolvingOpensTheDialogThenRaisesTheUnlockLevel)
 {
-    const bool bWired = PuzzleDialogsWired();
     InstallServices({});
     SetUnlock(2, 7);
     GamePlay* pScene = Open(2, 7);
@@ -247,20 +244,12 @@ TEST_F(GamePlayTest, SolvingOpensTheDialogThenRaisesTheUnlockLevel)
     ASSERT_EQ(vecUmeng.size(), 1u);
     EXPECT_EQ(vecUmeng[0][0].m_nValue, 207);
     EXPECT_EQ(vecUmeng[0][1].m_nValue, 1);
-    if (!bWired)
-    {
-        // Without its dialog the level still counts, once the scene has given up waiting for one.
-        TickSeconds(2.5f);
-        EXPECT_EQ(Data().GetUnlockLevel_2(2), 8);
-        GTEST_SKIP() << "the UI manager does not create the puzzle dialogs yet";
-    }
     EXPECT_TRUE(UI().GetUI(eUIComplete));
     EXPECT_EQ(Data().GetUnlockLevel_2(2), 8);
 }
 
 TEST_F(GamePlayTest, CompleteDialogSeesTheOldUnlockLevel)
 {
-    if (!PuzzleDialogsWired()) GTEST_SKIP() << "the UI manager does not create the puzzle dialogs yet";
     InstallServices({});
     // Level 20 of pack 4 (its last) solved for the first time: the dialog still sees unlock level 20, so it is a
     // gift; the ribbons fly; the leaderboard hears the total from before; then the unlock level becomes 21.

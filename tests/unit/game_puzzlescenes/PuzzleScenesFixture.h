@@ -354,17 +354,6 @@ protected:
 
     // The UI manager creates the puzzle dialogs once the shell has wired them in; until then the flows that open
     // them cannot run.
-    bool PuzzleDialogsWired()
-    {
-        std::unique_ptr<Node> pProbe = Node::Create();
-        UIManager& ui = UI();
-        ui.ShowUI(pProbe.get(), eUIVideoReward, false);
-        Node* pDialog = ui.GetUIDlg(eUIVideoReward);
-        if (pDialog != nullptr) ui.HideUI(pDialog, false);
-        ui.ResetForTests();
-        return pDialog != nullptr;
-    }
-
     static std::string LabelText(Node* pNode)
     {
         auto* pLabel = dynamic_cast<BitmapLabel*>(pNode);

@@ -306,8 +306,7 @@ TEST_F(UIManagerTest, EmptyPopInNeverCallsBack)
 
 TEST_F(UIManagerTest, RibbonBurstsGoAboveTheDialogsAcrossTheScreen)
 {
-    if (!FileUtils::GetInstance().IsFileExist("plist/caidai1.plist"))
-        GTEST_SKIP() << "the game's particle files have not been built";
+    ASSERT_TRUE(FileUtils::GetInstance().IsFileExist("plist/caidai1.plist")) << "the asset build has no ribbon bursts";
     Scene* pScene = RunPlainScene();
     UI().PlayParticle(pScene);
     std::vector<Node*> vecBursts;
