@@ -12,6 +12,7 @@
 #include "hosts/common/RedrawAutomation.h"
 #include "hosts/common/Script.h"
 #include "hosts/desktop/DisplayCheck.h"
+#include "hosts/desktop/StartChecks.h"
 
 #include <SDL2/SDL.h>
 
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <utility>
 #include <sstream>
 
 #ifndef PENTAVO_INSTALL_RES_DIR
@@ -83,15 +85,6 @@ eTouchPhase ToTouchPhase(eHostTouchPhase ePhase)
     return eTouchPhaseCancelled;
 }
 
-bool ReadWholeFile(const std::string& strPath, std::string& strOut)
-{
-    std::ifstream file(strPath, std::ios::binary);
-    if (!file) return false;
-    std::ostringstream stream;
-    stream << file.rdbuf();
-    strOut = stream.str();
-    return !file.bad();
-}
 } // namespace
 
 DesktopHost::DesktopHost(CommandLine options, std::string strProgramPath)
@@ -110,11 +103,14 @@ std::string DesktopHost::FindDefaultAssetsDir(const std::string& strProgramPath)
     std::filesystem::path binary = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec || binary.empty()) binary = std::filesystem::absolute(strProgramPath, ec);
     const std::filesystem::path binDir = binary.parent_path();
-    const std::vector<std::filesystem::path> vecCandidates = {
-        binDir / ".." / ".." / "res",
+    // An installed binary looks beside itself first: <prefix>/bin/../../res is a stranger's folder.
+    const bool bInstalled = binDir.filename() == "bin";
+    std::vector<std::filesystem::path> vecCandidates = {
         binDir / ".." / "share" / "pentavo" / "res",
+        binDir / ".." / ".." / "res",
         std::filesystem::path(PENTAVO_INSTALL_RES_DIR),
     };
+    if (!bInstalled) std::swap(vecCandidates[0], vecCandidates[1]);
     for (const auto& candidate : vecCandidates)
         if (std::filesystem::is_directory(candidate, ec))
             return WithTrailingSlash(candidate.lexically_normal().string());
@@ -132,6 +128,12 @@ bool DesktopHost::Configure()
     launch.strAssetsDir = m_options.strAssetsDir.empty() ? FindDefaultAssetsDir(m_strProgramPath)
                                                          : WithTrailingSlash(AbsolutePath(m_options.strAssetsDir));
     std::error_code ec;
+    const std::string strAssetFault = m_fnCheckAssets ? m_fnCheckAssets(launch.strAssetsDir) : std::string();
+    if (!strAssetFault.empty())
+    {
+        std::fprintf(stderr, "pentavo: %s\n", strAssetFault.c_str());
+        return false;
+    }
     if (!std::filesystem::is_directory(launch.strAssetsDir, ec))
         LOG_WARN(kTag, "asset directory %s does not exist; pictures and data will be missing",
                  launch.strAssetsDir.c_str());
@@ -249,13 +251,17 @@ int DesktopHost::Run(const ApplicationFactory& fnCreateApplication)
 int DesktopHost::RunGame(const ApplicationFactory& fnCreateApplication)
 {
     std::string strScriptText;
-    if (!m_options.strScript.empty() && !ReadWholeFile(m_options.strScript, strScriptText))
+    if (!m_options.strScript.empty())
     {
-        std::fprintf(stderr, "pentavo: the script %s could not be read\n", m_options.strScript.c_str());
-        return kExitBadScript;
+        const std::string strFault = ReadScriptFile(m_options.strScript, strScriptText);
+        if (!strFault.empty())
+        {
+            std::fprintf(stderr, "pentavo: %s\n", strFault.c_str());
+            return kExitBadScript;
+        }
     }
     if (m_options.bHeadless) SdlGLView::UseOffscreenDrivers();
-    Configure();
+    if (!Configure()) return 1;
     if (!Launch(fnCreateApplication)) return 1;
 
     ScriptOutcome outcome;

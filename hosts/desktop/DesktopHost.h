@@ -35,9 +35,13 @@ public:
     // The whole run, from configuration to shutdown; the process exit status.
     int Run(const ApplicationFactory& fnCreateApplication);
 
-    // <binary>/../../res (the build tree), else <binary>/../share/pentavo/res, else the configured install
-    // prefix's; the first that exists (the build-tree one when none does).
+    // <binary>/../share/pentavo/res (an installed binary, in a bin/ folder) or <binary>/../../res (the build tree)
+    // first, then the other, then the configured install prefix's; the first that exists (the first when none does).
     static std::string FindDefaultAssetsDir(const std::string& strProgramPath);
+
+    // A check of the asset root (an empty string: fine; else one line for the player). With a fault Run stops
+    // with status 1 before it opens a window.
+    void SetAssetCheck(std::function<std::string(const std::string&)> fnCheck) { m_fnCheckAssets = std::move(fnCheck); }
 
     // --- ScriptTarget --------------------------------------------------------------------------------------
     bool IsClosing() const override { return m_bCloseRequested; }
@@ -81,5 +85,6 @@ private:
     SdlEventPump m_pump;
     std::vector<HostEvent> m_vecEvents;
     bool m_bCloseRequested = false;
+    std::function<std::string(const std::string&)> m_fnCheckAssets;
     uint64_t m_nNextFrameDue = 0; // SDL performance counter
 };

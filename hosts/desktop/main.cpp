@@ -8,6 +8,7 @@
 #include "hosts/common/GameHooks.h"
 #include "hosts/desktop/DesktopServices.h"
 #include "hosts/desktop/ShowcaseApplication.h"
+#include "hosts/desktop/StartChecks.h"
 
 #include <SDL2/SDL.h>
 
@@ -39,6 +40,7 @@ int main(int argc, char** argv)
     {
         DesktopHost host(parsed.options, argc > 0 ? argv[0] : "pentavo");
         const bool bShowcase = parsed.options.bShowcase;
+        if (!bShowcase) host.SetAssetCheck(CheckGameAssetRoot);
         nStatus = host.Run(
             [bShowcase]() -> std::unique_ptr<Application>
             {
