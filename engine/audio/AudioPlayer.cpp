@@ -273,12 +273,31 @@ int AudioPlayer::StartOnChannel(Mix_Chunk* pChunk, bool bLoop, int nVolume, int 
             nChannel = Mix_PlayChannel(-1, pChunk, bLoop ? -1 : 0);
         }
     }
+    if (nChannel < 0)
+    {
+        // Still none (a burst of effects, or a headless run whose game time outruns the mixer): the oldest effect
+        // (the lowest track id; loops never give way) ends early, so the newest is heard and nothing floods the log.
+        m_vecChannelLoops.resize(m_vecChannelTrack.size(), false);
+        size_t nOldest = m_vecChannelTrack.size();
+        for (size_t i = 0; i < m_vecChannelTrack.size(); ++i)
+            if (m_vecChannelTrack[i] != 0 && !m_vecChannelLoops[i] &&
+                (nOldest == m_vecChannelTrack.size() || m_vecChannelTrack[i] < m_vecChannelTrack[nOldest]))
+                nOldest = i;
+        if (nOldest < m_vecChannelTrack.size())
+        {
+            Mix_HaltChannel(static_cast<int>(nOldest));
+            m_vecChannelTrack[nOldest] = 0;
+            nChannel = Mix_PlayChannel(static_cast<int>(nOldest), pChunk, bLoop ? -1 : 0);
+        }
+    }
     if (nChannel < 0) return -1;
     if (static_cast<size_t>(nChannel) >= m_vecChannelTrack.size())
         m_vecChannelTrack.resize(static_cast<size_t>(nChannel) + 1, 0);
     // The first mixed samples may already use the old channel volume; at most a few milliseconds.
     Mix_Volume(nChannel, nVolume);
     m_vecChannelTrack[static_cast<size_t>(nChannel)] = nTrackId;
+    m_vecChannelLoops.resize(m_vecChannelTrack.size(), false);
+    m_vecChannelLoops[static_cast<size_t>(nChannel)] = bLoop;
     return nChannel;
 }
 

@@ -120,6 +120,7 @@ private:
     std::map<std::string, Sound*> m_mapByName;      // by the name asked for; nullptr: known to be unusable
     int m_nStreamTrack = 0;                         // the track on the stream, 0 when none was started
     std::vector<int> m_vecChannelTrack;            // per mixer channel, the track last started on it
+    std::vector<bool> m_vecChannelLoops;           // per mixer channel, whether that track loops
     std::vector<PendingTrack> m_vecPending;
 
     SDL_Thread* m_pDecoder = nullptr; // an SDL thread, so that SDL frees the error text it keeps for it

@@ -20,6 +20,15 @@ bool IsPng(const uint8_t* p, size_t n)
 
 bool IsJpeg(const uint8_t* p, size_t n) { return n >= 3 && p[0] == 0xff && p[1] == 0xd8 && p[2] == 0xff; }
 
+// The decoder fills the rest of a file cut short with grey and only warns, so a truncated JPEG would draw as half a
+// picture: a whole file ends with its end-of-image marker (zero padding after it is tolerated).
+bool EndsWithJpegEnd(const uint8_t* p, size_t n)
+{
+    while (n > 0 && p[n - 1] == 0)
+        --n;
+    return n >= 2 && p[n - 2] == 0xff && p[n - 1] == 0xd9;
+}
+
 // SDL_image keeps a little global state (its codec-initialised flags), so JPEG decodes take turns. JPEG pictures
 // are few; PNG, the common case, goes straight to libpng's reentrant simplified API.
 std::mutex& JpegMutex()
@@ -106,6 +115,11 @@ bool Image::DecodePng(const uint8_t* pData, size_t nSize)
 
 bool Image::DecodeJpeg(const uint8_t* pData, size_t nSize)
 {
+    if (!EndsWithJpegEnd(pData, nSize))
+    {
+        Fail("JPEG cut short (no end-of-image marker)");
+        return false;
+    }
     std::lock_guard<std::mutex> lock(JpegMutex());
     SDL_RWops* pRw = SDL_RWFromConstMem(pData, static_cast<int>(nSize));
     if (!pRw)

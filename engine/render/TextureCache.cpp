@@ -56,14 +56,18 @@ Texture* TextureCache::AddImage(const std::string& strPath)
         // A picture added under its relative name (AddImage(image, key)) still counts.
         if (Texture* pByKey = GetTextureForKey(strPath))
             return pByKey;
-        LOG_WARN("texture", "cannot load picture '%s': file not found", strPath.c_str());
+        if (m_setFailed.insert(strPath).second)
+            LOG_WARN("texture", "cannot load picture '%s': file not found", strPath.c_str());
         return nullptr;
     }
     if (auto it = m_mapTextures.find(strFullPath); it != m_mapTextures.end())
         return it->second.get();
+    if (m_setFailed.count(strFullPath))
+        return nullptr;
     ImageLoader::Result result = ImageLoader::DecodeBytes(FileUtils::GetInstance().GetDataFromFile(strFullPath), false);
     if (!result.pImage)
     {
+        m_setFailed.insert(strFullPath);
         LOG_WARN("texture", "cannot load picture '%s': %s", strFullPath.c_str(), result.strError.c_str());
         return nullptr;
     }
@@ -146,7 +150,11 @@ Texture* TextureCache::GetTextureForKey(const std::string& strFullPathOrPath) co
 
 bool TextureCache::RemoveTextureForKey(const std::string& strKey) { return m_mapTextures.erase(strKey) > 0; }
 
-void TextureCache::RemoveAllTextures() { m_mapTextures.clear(); }
+void TextureCache::RemoveAllTextures()
+{
+    m_mapTextures.clear();
+    m_setFailed.clear();
+}
 
 void TextureCache::SetGLEnabled(bool bEnabled)
 {
@@ -217,7 +225,9 @@ void TextureCache::AddImageAsync(const std::string& strPath, std::function<void(
         pending.strCachedKey = strFullPath;
     else if (m_mapTextures.count(strPath))
         pending.strCachedKey = strPath;
-    item.bAlreadyCached = !pending.strCachedKey.empty();
+    else
+        pending.bKnownBad = m_setFailed.count(strFullPath.empty() ? strPath : strFullPath) > 0;
+    item.bAlreadyCached = !pending.strCachedKey.empty() || pending.bKnownBad;
 
     m_deqPending.push_back(std::move(pending));
     {
@@ -277,10 +287,11 @@ void TextureCache::PumpAsync()
                 pTexture = Insert(result.strFullPath, std::move(pNew));
             }
         }
-        else
+        else if (!pending.bKnownBad)
         {
             const std::string& strName = result.strFullPath.empty() ? pending.strPath : result.strFullPath;
-            LOG_WARN("texture", "cannot load picture '%s': %s", strName.c_str(), result.strError.c_str());
+            if (m_setFailed.insert(strName).second)
+                LOG_WARN("texture", "cannot load picture '%s': %s", strName.c_str(), result.strError.c_str());
         }
         if (pending.fnDone)
             pending.fnDone(pTexture);

@@ -26,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -38,7 +39,9 @@ public:
     static constexpr const char* kContentScaleFile = "content_scale.txt";
 
     // Resolves strPath through FileUtils, returns the cached texture for the full path or decodes the file (plain,
-    // not unscrambled) and caches it. Missing or undecodable: one log line naming the file, nullptr.
+    // not unscrambled) and caches it. Missing or undecodable: one log line naming the file, nullptr. A picture that
+    // failed once (here or in the asynchronous loader) is not read again until RemoveAllTextures: later uses get
+    // nullptr without a line, so one fault gives one line however often the picture is used.
     Texture* AddImage(const std::string& strPath);
     // Caches a texture made from image under strKey (the caller passes a full path when it wants lookups by path
     // to find it). A key already present keeps its texture (pointers held by sprites stay valid) and returns it.
@@ -106,6 +109,7 @@ private:
         uint64_t nId = 0;
         std::string strPath;
         std::string strCachedKey; // set when bAlreadyCached
+        bool bKnownBad = false;   // the picture failed before: delivered as nullptr, not read again
         float fContentScale = 1.0f; // the file content scale when the request was made
         std::function<void(Texture*)> fnDone;
     };
@@ -115,6 +119,8 @@ private:
     void WorkerMain();
 
     std::map<std::string, std::unique_ptr<Texture>> m_mapTextures;
+    // Pictures that could not be read or decoded (full path, or the name when no file was found); logged once.
+    std::set<std::string> m_setFailed;
     bool m_bGLEnabled = false;
     float m_fFileContentScale = 1.0f;
 

@@ -26,16 +26,12 @@ int ReadIntMember(const rapidjson::Value& object, const char* szName)
 void DataManager::InitLevelData()
 {
     const std::string strCounts = FileUtils::GetInstance().GetStringFromFile(kLevelCountFile);
+    std::string strFault;
     if (strCounts.empty())
         LOG_WARN("data", "%s: missing or empty; the game has no packs", kLevelCountFile);
-    for (std::string_view strLine : LevelText::Lines(strCounts))
-    {
-        // A line holding only a carriage return is not empty: it still yields a count.
-        if (strLine.empty())
-            break;
-        for (const std::string& strField : LevelText::Split(LevelText::DropCarriageReturn(strLine), ';'))
-            m_vecLevelCt.push_back(LevelText::ToCount(strField));
-    }
+    // A garbage count would show as a pack without levels: the whole catalogue is refused instead, as if missing.
+    else if (m_vecLevelCt = LevelText::ParseLevelCounts(strCounts, strFault); !strFault.empty())
+        LOG_WARN("data", "%s: %s; the game has no packs", kLevelCountFile, strFault.c_str());
 
     const std::vector<uint8_t> vecJson = DecodeXXTea(FileUtils::GetInstance().GetDataFromFile(kBlockCountFile));
     rapidjson::Document doc;

@@ -99,4 +99,66 @@ int ToCount(std::string_view strField)
         return INT_MIN;
     return static_cast<int>(nValue);
 }
+
+namespace
+{
+bool IsLevelCount(std::string_view strField)
+{
+    if (strField.empty() || strField.size() > 5) return false;
+    for (const char c : strField)
+        if (c < '0' || c > '9') return false;
+    const int nCount = ToCount(strField);
+    return nCount >= 1 && nCount <= kMaxLevelsPerPack;
+}
+
+// Printable bytes as they are, others as \xNN, at most 24 bytes: garbage stays one readable log line.
+std::string ShowBytes(std::string_view strField)
+{
+    static const char kHex[] = "0123456789abcdef";
+    std::string strShown;
+    for (size_t i = 0; i < strField.size() && i < 24; ++i)
+    {
+        const auto c = static_cast<unsigned char>(strField[i]);
+        if (c >= 0x20 && c < 0x7f && c != '\\')
+            strShown += static_cast<char>(c);
+        else
+            strShown += std::string("\\x") + kHex[c >> 4] + kHex[c & 15];
+    }
+    if (strField.size() > 24) strShown += "...";
+    return strShown;
+}
+} // namespace
+
+std::vector<int> ParseLevelCounts(std::string_view strText, std::string& strFault)
+{
+    strFault.clear();
+    std::vector<int> vecCounts;
+    int nLine = 0;
+    for (std::string_view strLine : Lines(strText))
+    {
+        ++nLine;
+        // A line holding only a carriage return is not empty: it is read, and refused as a count.
+        if (strLine.empty())
+            break;
+        int nField = 0;
+        for (const std::string& strField : Split(DropCarriageReturn(strLine), ';'))
+        {
+            ++nField;
+            if (vecCounts.size() == kMaxPacks)
+            {
+                strFault = "more than " + std::to_string(kMaxPacks) + " packs";
+                return {};
+            }
+            if (!IsLevelCount(strField))
+            {
+                strFault = "line " + std::to_string(nLine) + ", field " + std::to_string(nField) + " (\"" +
+                           ShowBytes(strField) + "\") is not a level count from 1 to " +
+                           std::to_string(kMaxLevelsPerPack);
+                return {};
+            }
+            vecCounts.push_back(ToCount(strField));
+        }
+    }
+    return vecCounts;
+}
 } // namespace LevelText

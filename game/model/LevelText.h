@@ -32,6 +32,13 @@ MapRows SplitMapLine(std::string_view strLine);
 // non-digit; no digits give 0. Values beyond int are clamped instead of overflowing.
 int ToCount(std::string_view strField);
 
+// The level catalogue (data/levels_ct.txt): level counts split at ';', read up to the first empty line. Each count
+// is digits only, 1 to kMaxLevelsPerPack, and there are at most kMaxPacks. Anything else refuses the whole text:
+// the result is empty and strFault says where it went wrong (the bytes shown escaped).
+constexpr int kMaxLevelsPerPack = 10000;
+constexpr size_t kMaxPacks = 100;
+std::vector<int> ParseLevelCounts(std::string_view strText, std::string& strFault);
+
 // Cell codes "-1" and "0" mean "no cell here" in a piece shape and "not playable" on a board.
 inline bool IsVoidCode(const std::string& strCode) { return strCode == "-1"; }
 inline bool IsFixedCode(const std::string& strCode) { return strCode == "0"; }

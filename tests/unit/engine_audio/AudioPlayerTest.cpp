@@ -148,6 +148,29 @@ TEST_F(AudioPlayerTest, MoreTracksThanInitialChannelsAllPlay)
         EXPECT_TRUE(player.IsPlaying(n));
 }
 
+// More effects at once than the mixer has channels (a headless run plays them faster than the mixer ends them):
+// the oldest effect gives way to the newest, a loop never does, and nothing is logged.
+TEST_F(AudioPlayerTest, EffectsBeyondEveryChannelReplaceTheOldestEffect)
+{
+    AudioPlayer& player = AudioPlayer::GetInstance();
+    Put("res/audio/second.wav", MakeWav(1.0)); // short enough to be decoded whole, long enough to outlast the test
+    CaptureLog();
+    const int nLoop = player.Play("audio/blip.wav", true, 0.1f);
+    ASSERT_GT(nLoop, 0);
+    std::vector<int> vecEffects;
+    for (int i = 0; i < 600; ++i)
+    {
+        const int n = player.Play("audio/second.wav", false, 0.1f);
+        ASSERT_GT(n, 0) << i;
+        vecEffects.push_back(n);
+    }
+    EXPECT_TRUE(player.IsPlaying(nLoop));
+    EXPECT_TRUE(player.IsPlaying(vecEffects.back()));
+    EXPECT_FALSE(player.IsPlaying(vecEffects.front()));
+    EXPECT_EQ(player.GetPlayingCount(), 256);
+    EXPECT_TRUE(m_vecLog.empty()) << m_vecLog.front();
+}
+
 TEST_F(AudioPlayerTest, OneShotEndsOnItsOwnLoopDoesNot)
 {
     AudioPlayer& player = AudioPlayer::GetInstance();

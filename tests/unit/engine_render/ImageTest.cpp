@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <thread>
 
 TEST(Image, DecodesPngPixelsExactly)
@@ -18,18 +19,29 @@ TEST(Image, DecodesPngPixelsExactly)
     EXPECT_EQ(image.GetPixels(), vecPixels);
 }
 
-TEST(Image, DecodesJpegOnAWorkerThread)
+namespace
 {
-    // A flat colour survives JPEG compression within a few levels.
+// A 24x16 JPEG of one flat colour (which survives compression within a few levels).
+std::vector<uint8_t> FlatJpeg()
+{
     SDL_Surface* pSurface = SDL_CreateRGBSurfaceWithFormat(0, 24, 16, 32, SDL_PIXELFORMAT_RGBA32);
-    ASSERT_NE(pSurface, nullptr);
+    EXPECT_NE(pSurface, nullptr);
+    if (pSurface == nullptr) return {};
     SDL_FillRect(pSurface, nullptr, SDL_MapRGBA(pSurface->format, 200, 100, 50, 255));
     std::vector<uint8_t> vecJpeg(64 * 1024);
     SDL_RWops* pRw = SDL_RWFromMem(vecJpeg.data(), static_cast<int>(vecJpeg.size()));
-    ASSERT_EQ(IMG_SaveJPG_RW(pSurface, pRw, 0, 95), 0) << IMG_GetError();
+    EXPECT_EQ(IMG_SaveJPG_RW(pSurface, pRw, 0, 95), 0) << IMG_GetError();
     vecJpeg.resize(static_cast<size_t>(SDL_RWtell(pRw)));
     SDL_RWclose(pRw);
     SDL_FreeSurface(pSurface);
+    return vecJpeg;
+}
+} // namespace
+
+TEST(Image, DecodesJpegOnAWorkerThread)
+{
+    const std::vector<uint8_t> vecJpeg = FlatJpeg();
+    ASSERT_GT(vecJpeg.size(), 100u);
 
     Image image;
     bool bOk = false;
@@ -48,6 +60,9 @@ TEST(Image, DecodesJpegOnAWorkerThread)
 TEST(Image, RejectsBadBytesWithAReason)
 {
     const auto vecPng = EncodePng(PatternPixels(8, 8), 8, 8);
+    const auto vecJpeg = FlatJpeg();
+    const auto cut = [](const std::vector<uint8_t>& vec, size_t nKeep)
+    { return std::vector<uint8_t>(vec.begin(), vec.begin() + static_cast<long>(std::min(nKeep, vec.size()))); };
     struct Case
     {
         const char* szName;
@@ -56,9 +71,13 @@ TEST(Image, RejectsBadBytesWithAReason)
     std::vector<Case> vecCases = {
         {"empty", {}},
         {"garbage", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
-        {"truncated png", std::vector<uint8_t>(vecPng.begin(), vecPng.begin() + static_cast<long>(vecPng.size() / 2))},
-        {"png signature only", std::vector<uint8_t>(vecPng.begin(), vecPng.begin() + 8)},
+        {"truncated png", cut(vecPng, vecPng.size() / 2)},
+        {"png cut inside its last data chunk", cut(vecPng, vecPng.size() - 20)},
+        {"png signature only", cut(vecPng, 8)},
         {"jpeg signature only", {0xff, 0xd8, 0xff, 0xe0, 0, 0}},
+        // The decoder alone would give a grey-filled picture for these.
+        {"jpeg cut in the middle", cut(vecJpeg, vecJpeg.size() * 2 / 3)},
+        {"jpeg without its end marker", cut(vecJpeg, vecJpeg.size() - 2)},
     };
     for (const Case& c : vecCases)
     {
@@ -68,6 +87,11 @@ TEST(Image, RejectsBadBytesWithAReason)
         EXPECT_TRUE(image.IsEmpty());
         EXPECT_FALSE(image.GetError().empty());
     }
+    // Zero padding after the end marker is still a whole picture.
+    std::vector<uint8_t> vecPadded = vecJpeg;
+    vecPadded.resize(vecPadded.size() + 16, 0);
+    Image padded;
+    EXPECT_TRUE(padded.InitWithBytes(vecPadded.data(), vecPadded.size())) << padded.GetError();
 }
 
 // Stored pictures shorter than the scramble extent, exactly as long, and longer all come back intact.

@@ -54,6 +54,33 @@ TEST_F(TextureCacheTest, AddImageOfMissingOrCorruptFileLogsOnceAndGivesNull)
     EXPECT_EQ(TextureCache::GetInstance().GetTextureCount(), 0u);
 }
 
+// A scrambled picture whose preload failed: later plain uses (sprites made from its name) neither read it again
+// nor add lines, and a second preload of it is answered from memory.
+TEST_F(TextureCacheTest, APictureThatFailedOnceIsNotReadAgain)
+{
+    TextureCache& cache = TextureCache::GetInstance();
+    const auto vecPng = EncodePng(PatternPixels(16, 16), 16, 16);
+    m_dir.Write("cut.png", std::vector<uint8_t>(vecPng.begin(), vecPng.begin() + static_cast<long>(vecPng.size() / 2)),
+                true);
+    LogCapture log;
+    int nNull = 0;
+    for (int i = 0; i < 2; ++i)
+        cache.AddImageAsync("cut.png", [&nNull](Texture* p) { nNull += p == nullptr; });
+    cache.FinishAsync();
+    EXPECT_EQ(nNull, 2);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(cache.AddImage("cut.png"), nullptr);
+    cache.AddImageAsync("cut.png", [&nNull](Texture* p) { nNull += p == nullptr; });
+    cache.FinishAsync();
+    EXPECT_EQ(nNull, 3);
+    EXPECT_EQ(log.Count("cut.png"), 1);
+    EXPECT_EQ(log.Count("neither a PNG nor a JPEG"), 0);
+    // A fresh cache (the tests' RemoveAllTextures) reads the file again.
+    cache.RemoveAllTextures();
+    EXPECT_EQ(cache.AddImage("cut.png"), nullptr);
+    EXPECT_EQ(log.Count("cut.png"), 2);
+}
+
 // The loader's whole contract in one run: unscrambled decode, missing and corrupt files yield nullptr with one log
 // line each, and callbacks run only from PumpAsync, in request order, although the first file is by far the
 // slowest to decode.

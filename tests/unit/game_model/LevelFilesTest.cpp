@@ -2,6 +2,8 @@
 
 #include "GameModelFixture.h"
 
+#include <algorithm>
+
 using namespace GameModelTest;
 
 TEST(LevelTextTest, SplitKeepsEmptyFieldsAndTrailingSeparators)
@@ -68,16 +70,54 @@ TEST_F(LevelFilesTest, LevelCountsStopAtTheFirstEmptyLine)
         {"60;100\n210\n\n5", {60, 100, 210}},
         {"30;40;50\n", {30, 40, 50}},
         {"30\n40\n50", {30, 40, 50}},
-        // A line of only a carriage return is not empty: one count 0, and reading goes on.
-        {"7\n\r\n8\n", {7, 0, 8}},
-        {"12a;x;;3\r\n", {12, 0, 0, 3}},
+        {"200;200\r\n", {200, 200}},
     };
     for (const Case& c : cases)
     {
         WriteData("data/levels_ct.txt", c.szText);
         Data().ResetForTests();
+        LogCapture log;
         Data().InitLevelData();
         EXPECT_EQ(Data().m_vecLevelCt, c.vecCounts) << c.szText;
+        EXPECT_FALSE(log.Contains("levels_ct")) << c.szText;
+    }
+}
+
+// Garbage is not a catalogue: rather than packs of 0 levels (or of two billion), no packs and one line naming the
+// file and the first bad field.
+TEST_F(LevelFilesTest, GarbageLevelCountsGiveNoPacksAndOneLine)
+{
+    struct Case
+    {
+        std::string strText;
+        const char* szLine;
+    } cases[] = {
+        {std::string(64, '\0'), "line 1, field 1 (\"\\x00\\x00"},
+        {"12a;x;;3\r\n", "line 1, field 1 (\"12a\")"},
+        {"20;x", "line 1, field 2 (\"x\")"},
+        {"20;;3", "line 1, field 2 (\"\")"},
+        // A line of only a carriage return is not empty: it is read as a (bad) count.
+        {"7\n\r\n8\n", "line 2, field 1 (\"\")"},
+        {"0;5", "field 1 (\"0\")"},
+        {"-3", "field 1 (\"-3\")"},
+        {" 42", "field 1 (\" 42\")"},
+        {"99999999999", "field 1 (\"99999999999\")"},
+        {"10001", "field 1 (\"10001\")"},
+        {"\x89PNG\r\n\x1a\n", "field 1 (\"\\x89PNG\")"},
+        {[] { std::string s; for (int i = 0; i < 101; ++i) s += "1;"; return s; }(), "more than 100 packs"},
+    };
+    for (const Case& c : cases)
+    {
+        WriteData("data/levels_ct.txt", c.strText);
+        Data().ResetForTests();
+        LogCapture log;
+        Data().InitLevelData();
+        EXPECT_TRUE(Data().m_vecLevelCt.empty()) << c.szLine;
+        EXPECT_EQ(std::count_if(log.m_vecLines.begin(), log.m_vecLines.end(),
+                                [](const std::string& s) { return s.find("data/levels_ct.txt") != std::string::npos; }),
+                  1)
+            << c.szLine;
+        EXPECT_TRUE(log.Contains(c.szLine)) << c.szLine << "\n" << (log.m_vecLines.empty() ? "" : log.m_vecLines[0]);
     }
 }
 
