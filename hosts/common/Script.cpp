@@ -13,12 +13,15 @@ namespace
 {
 // Longer waits are almost certainly a typo (and would hang a test run for hours).
 constexpr float kMaxSeconds = 86400.0f;
+// White space is what the word splitter (operator>>) skips: a line of a vertical tab or a form feed alone must
+// count as blank, not as a command without a name.
+constexpr const char* kSpace = " \t\r\n\v\f";
 
 std::string Trim(const std::string& str)
 {
-    const size_t nBegin = str.find_first_not_of(" \t\r\n");
+    const size_t nBegin = str.find_first_not_of(kSpace);
     if (nBegin == std::string::npos) return "";
-    const size_t nEnd = str.find_last_not_of(" \t\r\n");
+    const size_t nEnd = str.find_last_not_of(kSpace);
     return str.substr(nBegin, nEnd - nBegin + 1);
 }
 
@@ -38,9 +41,9 @@ std::string RestAfterWords(const std::string& str, int nSkip)
     size_t nPos = 0;
     for (int i = 0; i < nSkip; ++i)
     {
-        nPos = str.find_first_not_of(" \t", nPos);
+        nPos = str.find_first_not_of(kSpace, nPos);
         if (nPos == std::string::npos) return "";
-        nPos = str.find_first_of(" \t", nPos);
+        nPos = str.find_first_of(kSpace, nPos);
         if (nPos == std::string::npos) return "";
     }
     return Trim(str.substr(nPos));

@@ -98,6 +98,18 @@ TEST(ScriptParser, CommentsAndBlankLinesAreSkippedAndLinesNumbered)
     EXPECT_EQ(r.vecCommands[1].eOp, eScriptOp::eScriptOpTap);
 }
 
+// Every white space the word splitter knows is blank, at a line's ends and between words (found by fuzzing: a line
+// of a vertical tab alone was read as a command without a name, past the end of its words).
+TEST(ScriptParser, EveryKindOfWhiteSpaceIsBlank)
+{
+    const ScriptParseResult r = Parse("\v\n\f\n \v\t\f\r\nwait\v1\f\nscreenshot\f a b.png\v\n");
+    ASSERT_TRUE(r.bOk) << r.strError;
+    ASSERT_EQ(r.vecCommands.size(), 2u);
+    EXPECT_EQ(r.vecCommands[0].nLine, 4);
+    EXPECT_EQ(r.vecCommands[0].nFrames, 60);
+    EXPECT_EQ(r.vecCommands[1].strArg, "a b.png");
+}
+
 TEST(ScriptParser, AByteOrderMarkIsNoPartOfTheFirstCommand)
 {
     const ScriptParseResult r = Parse("\xEF\xBB\xBFwait 1\n");
