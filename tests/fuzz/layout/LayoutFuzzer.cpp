@@ -1,9 +1,8 @@
 // libFuzzer target for the layout loader: arbitrary bytes go through verification, conversion, node building and
 // the layout pass. Whatever the bytes, the loader must refuse them or build a tree, never crash or leak.
 
-#include "engine/core/Log.h"
+#include "QuietEngine.h"
 #include "engine/core/Node.h"
-#include "engine/store/FileUtils.h"
 #include "engine/ui/LayoutLoader.h"
 
 #include <cstddef>
@@ -12,11 +11,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
 {
-    // Thousands of refusals a second: keep the log quiet. Picture and font names in the input resolve against an
-    // empty root, so the file system is not walked for them.
-    Log::SetLevel(eLogLevel::eLogLevelError);
-    Log::SetSink([](eLogLevel, const std::string&, const std::string&) {});
-    FileUtils::GetInstance().SetDefaultRoot("/nonexistent-pentavo-fuzz-root");
+    QuietEngineForFuzzing();
     return 0;
 }
 
