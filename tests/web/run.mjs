@@ -244,6 +244,15 @@ async function recordTouches(browser, server, prefill, script) {
   }
 }
 
+// A touch-screen page on the same start as recordTouches', interactive, with the main menu up.
+async function openTouchPage(context, server, saves) {
+  const page = await openPage(context, { ...VIEWPORT, touch: true });
+  await loadGame(page, server.url, query({ ...saves, ...TOUCH_START, glcheck: "1" }));
+  await page.waitForFunction(() => window.pentavo.menuMs !== null, { timeout: 60000, polling: 50 });
+  await waitGameSeconds(page, 0.5);
+  return page;
+}
+
 async function main() {
   fs.mkdirSync(SHOTS, { recursive: true });
   const server = await startServer(SITE);
@@ -270,10 +279,7 @@ async function main() {
         const { saves, recorded, touches } = await recordTouches(browser, server, prefill, script);
         const context = await browser.createBrowserContext();
         try {
-          const page = await openPage(context, { ...VIEWPORT, touch: true });
-          await loadGame(page, server.url, query({ ...saves, ...TOUCH_START, glcheck: "1" }));
-          await page.waitForFunction(() => window.pentavo.menuMs !== null, { timeout: 60000, polling: 50 });
-          await waitGameSeconds(page, 0.5);
+          const page = await openTouchPage(context, server, saves);
           // Headless chromium lets audio start without a gesture; a phone's browser does not. Start from the state
           // such a browser leaves (suspended) and let the first touch unlock it.
           const audioBefore = await page.evaluate(async () => {
@@ -311,10 +317,7 @@ async function main() {
                                                      "wait 2.5\ntapnode btn_arcade\nwait 1\n");
       const context = await browser.createBrowserContext();
       try {
-        const page = await openPage(context, { ...VIEWPORT, touch: true });
-        await loadGame(page, server.url, query({ ...saves, ...TOUCH_START, glcheck: "1" }));
-        await page.waitForFunction(() => window.pentavo.menuMs !== null, { timeout: 60000, polling: 50 });
-        await waitGameSeconds(page, 0.5);
+        const page = await openTouchPage(context, server, saves);
         await replayTouches(page, touches, VIEWPORT);
         await page.waitForFunction(() => window.pentavo.dump().scene === "GamePlaySingle", { timeout: 20000, polling: 50 });
         await waitGameSeconds(page, 0.5);
