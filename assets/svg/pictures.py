@@ -770,7 +770,9 @@ def table():
 
     # --- puzzle and arcade scenes
     g = 'res/velora/game/'
-    gen(g + 'btn2 .png', 716, 436, plate(716, 436, 40, opacity=0.42))
+    # The tray: pieces rest on it, so it is as dark as the board's sockets, and opaque, so that nothing of the
+    # background shows through it (a background hexagon under a slot read as an empty slot).
+    gen(g + 'btn2 .png', 716, 436, plate(716, 436, 40, colour='#141206', opacity=0.95))
     gen(g + 'diban.png', 704, 648, plate(704, 648, 44, opacity=0.5))
     gen(g + 'HINTS1.png', 186, 96, bulb_badge(186, 96))
     gen(g + 'hints2.png', 96, 30, caption(96, 30, 'HINTS', colour='#ffffff', stroke='#84560a'))
