@@ -781,7 +781,7 @@ def table():
     gen(g + 'UI-3.jpg', 720, 1280, background(720, 1280, '#2a1f7c', '#1c1458', '#120c3a', '#6a4cf0', seed=11))
     gen(g + 'UI-3_01.png', 720, 140, top_bar(720, 140))
     gen(g + 'UI_01.png', 96, 96, icon_button(96, 'violet', 'pause', 0.46))
-    gen(g + 'number/ui.png', 250, 88, score_plate(250, 88))
+    gen(g + 'number/ui.png', 270, 88, score_plate(270, 88))
     gen(g + 'number/ui2.png', 200, 56, score_plate(200, 56, icon='crown'))
 
     # --- out of hints

@@ -26,6 +26,25 @@ constexpr const char* kLayout = "res/csb/game_arcade.csb";
 constexpr int kTutorialZOrder = 100;
 constexpr float kScoreBumpScale = 1.2f;
 constexpr float kScoreBumpSeconds = 0.3f;
+// Inside the score pills: their rounded ends, and the best score's crown on the left.
+constexpr float kPillEnd = 22.0f;
+constexpr float kCrownRoom = 52.0f;
+
+// Width of a pill sprite as drawn, less what its text must keep clear of.
+float PillRoom(const Node* pPill, float fKeepClear)
+{
+    return pPill != nullptr ? pPill->GetContentSize().width * pPill->GetScaleX() - fKeepClear : 0.0f;
+}
+
+// The scale at which strText fits fRoom on the label (at most 1; long scores shrink rather than leave their pill).
+float FitScale(BitmapLabel& label, const std::string& strText, float fRoom)
+{
+    const std::string strShown = label.GetString();
+    label.SetString(strText);
+    const float fWidth = label.GetContentSize().width;
+    label.SetString(strShown);
+    return fRoom > 0.0f && fWidth > fRoom ? fRoom / fWidth : 1.0f;
+}
 constexpr float kReliveDelaySeconds = 0.3f;
 constexpr const char* kRetryKey = "game_end_retry";
 // Drawing orders of the piece cells: resting on the board, and flying off (as the line removal launches them).
@@ -99,8 +118,21 @@ bool GamePlaySingle::Init()
 
     m_pCurScore = dynamic_cast<BitmapLabel*>(FindLayoutPath(pRoot, {"title", "cur_score"}, kLayout));
     m_pHighScore = dynamic_cast<BitmapLabel*>(FindLayoutPath(pRoot, {"title", "high_score"}, kLayout));
-    if (m_pCurScore != nullptr) m_pCurScore->SetString(std::to_string(data.m_nScore));
-    if (m_pHighScore != nullptr) m_pHighScore->SetString(std::to_string(data.m_nHighScore));
+    // The current score keeps room for its bump.
+    m_fScoreRoom = PillRoom(FindLayoutPath(pRoot, {"title", "score_bg"}, kLayout), 2.0f * kPillEnd) / kScoreBumpScale;
+    m_fHighRoom = PillRoom(FindLayoutPath(pRoot, {"title", "high_bg"}, kLayout), kPillEnd + kCrownRoom);
+    if (m_pCurScore != nullptr)
+    {
+        const std::string strScore = std::to_string(data.m_nScore);
+        m_pCurScore->SetScale(FitScale(*m_pCurScore, strScore, m_fScoreRoom));
+        m_pCurScore->SetString(strScore);
+    }
+    if (m_pHighScore != nullptr)
+    {
+        const std::string strHigh = std::to_string(data.m_nHighScore);
+        m_pHighScore->SetScale(FitScale(*m_pHighScore, strHigh, m_fHighRoom));
+        m_pHighScore->SetString(strHigh);
+    }
 
     std::unique_ptr<EventListenerTouchOneByOne> pListener = EventListenerTouchOneByOne::Create();
     pListener->onTouchBegan = [this](Touch* pTouch, Event* pEvent) { return onTouchBegan(pTouch, pEvent); };
@@ -214,9 +246,10 @@ void GamePlaySingle::CallBackEvent(int nCode)
         BitmapLabel* pLabel = m_pCurScore;
         // A second change within the bump restarts it with the newer score.
         pLabel->StopAllActions();
-        pLabel->RunAction(Sequence::Make(ScaleTo::Create(kScoreBumpSeconds, kScoreBumpScale),
+        const float fFit = FitScale(*pLabel, strScore, m_fScoreRoom);
+        pLabel->RunAction(Sequence::Make(ScaleTo::Create(kScoreBumpSeconds, kScoreBumpScale * fFit),
                                          CallFunc::Create([pLabel, strScore]() { pLabel->SetString(strScore); }),
-                                         ScaleTo::Create(kScoreBumpSeconds, 1.0f)));
+                                         ScaleTo::Create(kScoreBumpSeconds, fFit)));
         return;
     }
     if (nCode != kEventSweepDone) return;

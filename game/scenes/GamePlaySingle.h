@@ -42,6 +42,9 @@ public:
 
     BitmapLabel* m_pCurScore = nullptr;
     BitmapLabel* m_pHighScore = nullptr;
+    // Widths the two score labels may take inside their pills (the current score's at the top of its bump).
+    float m_fScoreRoom = 0.0f;
+    float m_fHighRoom = 0.0f;
     // The relive offer at game over; off unless the host was started with --relive-offer.
     bool m_bReliveOffer = false;
     bool m_bShowTutorial = false;

@@ -82,12 +82,18 @@ void SelectPack::AddLevels(Node* pRoot)
 
     DataManager& data = DataManager::GetInstance();
     const int nPacks = static_cast<int>(data.m_vecLevelCt.size());
-    const float fWanted = static_cast<float>(nPacks + 1) * kEntryGap + static_cast<float>(nPacks) * fEntryH;
+    // A tall screen spreads the cards over its height (up to a gap of half a card) instead of leaving its
+    // bottom empty.
+    float fGap = kEntryGap;
+    if (nPacks > 0 && fEntryH > 0.0f)
+        fGap = std::clamp((szView.height - static_cast<float>(nPacks) * fEntryH) / static_cast<float>(nPacks + 1),
+                          kEntryGap, 0.5f * fEntryH);
+    const float fWanted = static_cast<float>(nPacks + 1) * fGap + static_cast<float>(nPacks) * fEntryH;
     pList->SetInnerContainerSize(Size(szView.width, std::max(szView.height, fWanted)));
     const Size szInner = pList->GetInnerContainerSize();
     Node* pInner = pList->GetInnerContainer();
 
-    Vec2 v2Place(szInner.width * 0.5f, szInner.height - kEntryGap - 0.5f * fEntryH);
+    Vec2 v2Place(szInner.width * 0.5f, szInner.height - fGap - 0.5f * fEntryH);
     for (int i = 0; i < nPacks; ++i)
     {
         const int nPack = i + 1;
@@ -97,7 +103,7 @@ void SelectPack::AddLevels(Node* pRoot)
         // Named after its pack, so that a script or a test can address it ("pack_2/btn_pack").
         pEntry->SetName("pack_" + std::to_string(nPack));
         Node* pAdded = pInner->AddChild(std::move(pEntry));
-        v2Place.y -= fEntryH + kEntryGap;
+        v2Place.y -= fEntryH + fGap;
 
         auto* pButton = dynamic_cast<Widget*>(FindLayoutNode(pAdded, "btn_pack", kEntryLayout));
         if (pButton == nullptr) continue;

@@ -2,6 +2,7 @@
 
 #include "ArcadeFixture.h"
 
+#include "game/platform/ImageDecode.h"
 #include "game/ui/GameOverDlg.h"
 #include "game/ui/TutorialDlg.h"
 
@@ -433,5 +434,54 @@ TEST_F(ArcadeRealAssets, ResultAndReliveDialogsFindTheirNodes)
     Node* pHigh = pSettle->FindChildRecursive("high");
     ASSERT_NE(pHigh, nullptr);
     EXPECT_EQ(LabelText(pHigh->FindChildRecursive("tx_high_score")), "0");
+}
+} // namespace ArcadeTest
+
+namespace ArcadeTest
+{
+TEST_F(ArcadeRealAssets, SevenDigitScoresStayInsideTheirPills)
+{
+    FinishTutorial();
+    Store().SetIntegerForKey("score_high", 9999999);
+    Store().SetIntegerForKey("score_current", 9999999);
+    // The pills' pictures as the loading scene leaves them, unscrambled in the cache.
+    for (const char* szPill : {"res/velora/game/number/ui.png", "res/velora/game/number/ui2.png"})
+        ASSERT_NE(of_get_texture_decode(szPill), nullptr) << szPill;
+    GamePlaySingle* pScene = StartScene();
+    ASSERT_NE(pScene, nullptr);
+    ASSERT_NE(pScene->m_pCurScore, nullptr);
+    ASSERT_NE(pScene->m_pHighScore, nullptr);
+    Node* pScorePill = pScene->FindChildRecursive("score_bg");
+    Node* pHighPill = pScene->FindChildRecursive("high_bg");
+    ASSERT_NE(pScorePill, nullptr);
+    ASSERT_NE(pHighPill, nullptr);
+    // Labels and pills share the title bar, so their boxes compare in its space. The best score also keeps
+    // clear of the crown at its pill's left end (the left quarter of the pill).
+    auto fnInside = [](const Node* pLabel, const Node* pPill, float fLeftKeep)
+    {
+        const Rect label = pLabel->GetBoundingBox();
+        const Rect pill = pPill->GetBoundingBox();
+        return label.GetMinX() >= pill.GetMinX() + fLeftKeep && label.GetMaxX() <= pill.GetMaxX() &&
+               label.GetMinY() >= pill.GetMinY() - 1.0f && label.GetMaxY() <= pill.GetMaxY() + 1.0f;
+    };
+    EXPECT_EQ(pScene->m_pCurScore->GetString(), "9999999");
+    EXPECT_EQ(pScene->m_pHighScore->GetString(), "9999999");
+    EXPECT_TRUE(fnInside(pScene->m_pCurScore, pScorePill, 0.0f));
+    EXPECT_TRUE(fnInside(pScene->m_pHighScore, pHighPill, 0.25f * pHighPill->GetBoundingBox().size.width));
+
+    // A score that grows to seven digits stays inside through its bump, and a short one is drawn full size.
+    Data().m_nScore = 9999998;
+    pScene->CallBackEvent(kEventScoreChanged);
+    for (int i = 0; i < 45; ++i)
+    {
+        Tick();
+        EXPECT_TRUE(fnInside(pScene->m_pCurScore, pScorePill, 0.0f)) << "frame " << i;
+    }
+    EXPECT_EQ(pScene->m_pCurScore->GetString(), "9999998");
+    Data().m_nScore = 12;
+    pScene->CallBackEvent(kEventScoreChanged);
+    TickSeconds(0.7f);
+    EXPECT_EQ(pScene->m_pCurScore->GetString(), "12");
+    EXPECT_FLOAT_EQ(pScene->m_pCurScore->GetScaleX(), 1.0f);
 }
 } // namespace ArcadeTest

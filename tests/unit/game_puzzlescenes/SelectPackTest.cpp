@@ -107,16 +107,19 @@ TEST_F(SelectPackTest, EntriesStackTopDownInAListThatDoesNotScroll)
     EXPECT_FALSE(pList->IsTouchEnabled());
     EXPECT_FALSE(pList->IsBounceEnabled());
     EXPECT_FALSE(pList->IsScrollBarEnabled());
-    // Five entries of 160 with 20 between and around them: 6 * 20 + 5 * 160 = 920, within the 1000 high view.
+    // Five entries of 160 spread over the 1000 high view: the 200 left over make six equal gaps of 33.3 between
+    // and around them (at least 20, at most half an entry).
     const Size szInner = pList->GetInnerContainerSize();
     EXPECT_FLOAT_EQ(szInner.height, 1000.0f);
+    const float fGap = 200.0f / 6.0f;
     float fPrevY = 1e9f;
     for (int nPack = 1; nPack <= 5; ++nPack)
     {
         Node* pEntry = Find(pList->GetInnerContainer(), "pack_" + std::to_string(nPack));
         ASSERT_NE(pEntry, nullptr) << nPack;
         EXPECT_FLOAT_EQ(pEntry->GetPositionX(), 300.0f);
-        EXPECT_FLOAT_EQ(pEntry->GetPositionY(), 1000.0f - 20.0f - 80.0f - 180.0f * static_cast<float>(nPack - 1));
+        EXPECT_NEAR(pEntry->GetPositionY(), 1000.0f - fGap - 80.0f - (160.0f + fGap) * static_cast<float>(nPack - 1),
+                    1e-3f);
         EXPECT_LT(pEntry->GetPositionY(), fPrevY);
         fPrevY = pEntry->GetPositionY();
     }
