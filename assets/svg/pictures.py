@@ -645,7 +645,8 @@ def locked_button(d, icon):
         lip = 7
         x, y, bw, bh = 5, 3, d - 10, d - 14
         glossy_rect(doc, x, y, bw, bh, 'grey', radius=30, lip=lip)
-        doc.icon(icon, x + bw / 2, y + bh / 2, bh * 0.5, colour='#f4f4fa', shadow=(0, 3, '#54546a', 0.6))
+        # A dark icon with a light edge below: white on the light grey button had little contrast.
+        doc.icon(icon, x + bw / 2, y + bh / 2, bh * 0.5, colour='#3b3566', shadow=(0, 2, '#ffffff', 0.7))
         return doc.svg()
     return make
 
@@ -814,7 +815,8 @@ def table():
     gen(lv + '2.png', 128, 128, level_button(128, 'violet'))
     gen(lv + '3.png', 128, 128, level_button(128, 'gold', glow=True))
     gen(lv + 'back.png', 96, 96, icon_button(96, 'violet', 'back', 0.5))
-    gen(lv + 'dot.png', 26, 26, lambda: dot(26, '#6d5fb8', halo=False))
+    # A page dot is a button: the dot stays small, its picture is a finger-sized touch area (32 x 44 dp).
+    gen(lv + 'dot.png', 64, 88, lambda: dot(26, '#6d5fb8', halo=False, box=(64, 88)))
     gen(lv + 'gift.png', 128, 128, locked_button(128, 'gift'))
     gen(lv + 'gift2.png', 128, 128, lambda: gift_level(128))
     gen(lv + 'group1.png', 620, 120, plate(620, 120, 40, opacity=0.35))
@@ -856,7 +858,9 @@ def table():
 
     # --- rate
     r = 'res/velora/rate/'
-    gen(r + 'dik.png', 560, 600, panel(560, 600))
+    # The rating prompt opens over a result dialog (620 x 720, its headline above) and has no mask of its own:
+    # its card is larger, so it covers that dialog instead of leaving its buttons showing below.
+    gen(r + 'dik.png', 660, 800, panel(660, 800))
     gen(r + 'rate.png', 360, 108, text_button(360, 108, 'orange', 'RATE NOW', icon='star'))
     art(r + 'star.png', 'star_gold.svg', 84, 84)
 
@@ -903,17 +907,21 @@ def table():
     plain('plist/spark.png', 32, 32, lambda: dot(32, '#ffffff', halo=True))
 
 
-def dot(d, colour, halo=True):
-    doc = Doc(d, d)
+def dot(d, colour, halo=True, box=None):
+    """A dot of diameter d, centred in a transparent box (w, h) when one is given (a touch area larger than the
+    dot itself)."""
+    bw, bh = box or (d, d)
+    doc = Doc(bw, bh)
     c = d / 2
+    x, y = bw / 2, bh / 2
     if halo:
-        doc.add('<circle cx="%g" cy="%g" r="%g" fill="%s"/>' % (c, c, c, doc.radial(
+        doc.add('<circle cx="%g" cy="%g" r="%g" fill="%s"/>' % (x, y, c, doc.radial(
             [(0, (colour, 0.9)), (0.55, (colour, 0.5)), (1, (colour, 0))])))
-        doc.add('<circle cx="%g" cy="%g" r="%g" fill="#ffffff"/>' % (c, c, c * 0.42))
+        doc.add('<circle cx="%g" cy="%g" r="%g" fill="#ffffff"/>' % (x, y, c * 0.42))
     else:
-        doc.add('<circle cx="%g" cy="%g" r="%g" fill="%s"/>' % (c, c, c * 0.62, colour))
+        doc.add('<circle cx="%g" cy="%g" r="%g" fill="%s"/>' % (x, y, c * 0.62, colour))
         doc.add('<circle cx="%g" cy="%g" r="%g" fill="none" stroke="#ffffff" stroke-opacity="0.35" '
-                'stroke-width="1.5"/>' % (c, c, c * 0.62))
+                'stroke-width="1.5"/>' % (x, y, c * 0.62))
     return doc.svg()
 
 

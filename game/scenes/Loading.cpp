@@ -214,7 +214,12 @@ bool Loading::UpdateGift()
     UIManager& ui = UIManager::GetInstance();
     ui.ShowUI(this, eUIGift, false);
     // A dialog that could not be built (it has said why) would leave this screen waiting for its button.
-    return ui.GetUI(eUIGift);
+    if (!ui.GetUI(eUIGift)) return false;
+    // Loading is over: its caption would otherwise show cut off under the gift card on a tall screen.
+    if (m_pRootNode != nullptr)
+        for (const char* szName : {"loading", "dot"})
+            if (Node* pNode = m_pRootNode->GetChildByName(szName)) pNode->SetVisible(false);
+    return true;
 }
 
 void Loading::CallBackUI(int nCode)

@@ -37,7 +37,11 @@ constexpr float kTopBand = 50.0f;
 constexpr float kRowBands = 100.0f;
 // The dots: their row's height and their spacing.
 constexpr float kDotY = 150.0f;
-constexpr float kDotStep = 50.0f;
+// 64 apart: the dots' touch areas (their pictures are 64 x 88 of transparent room around the dot) meet but do
+// not overlap, and ten pages still fit the design width.
+constexpr float kDotStep = 64.0f;
+// What a level number keeps clear of its button's left and right edges.
+constexpr float kNumberInset = 22.0f;
 constexpr float kDotFadeSeconds = 0.1f;
 constexpr int kLevelZOrder = 1;
 constexpr int kDotZOrder = 2;
@@ -169,6 +173,10 @@ void SelectLevel::AddLevels(Node* pRoot)
                         char szNumber[16];
                         std::snprintf(szNumber, sizeof(szNumber), "%d", nLevel);
                         pNumber->SetString(szNumber);
+                        // Three digits would fill the button edge to edge: they shrink to its inner width.
+                        const float fRoom = pButton->GetContentSize().width - 2.0f * kNumberInset;
+                        const float fWidth = pNumber->GetContentSize().width;
+                        pNumber->SetScale(fWidth > fRoom && fRoom > 0.0f ? fRoom / fWidth : 1.0f);
                     }
                     m_mapLevelBtn[pButton] = nLevel;
                 }

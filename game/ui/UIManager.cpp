@@ -31,8 +31,9 @@ namespace
 {
 constexpr const char* kTag = "ui";
 constexpr int kMaskZOrder = 99;
-constexpr int kRateZOrder = 101;
 constexpr int kParticleZOrder = 110;
+// Above the ribbons of the success dialog it opens over, so they never fall across its text.
+constexpr int kRateZOrder = 120;
 constexpr float kParticleRise = 200.0f;
 
 // One step of a button's pop-in: scale to (x, y) in d seconds.

@@ -60,7 +60,8 @@ TEST_F(SelectLevelTest, FortyFiveLevelsMakeThreePagesAndThreeCentredDots)
     {
         Node* pDotRoot = pScene->GetChildByTag(100 * p);
         ASSERT_NE(pDotRoot, nullptr) << p;
-        EXPECT_FLOAT_EQ(pDotRoot->GetPositionX(), 360.0f - 50.0f + 50.0f * static_cast<float>(p - 1));
+        // 64 apart, the width of each dot's touch area.
+        EXPECT_FLOAT_EQ(pDotRoot->GetPositionX(), 360.0f - 64.0f + 64.0f * static_cast<float>(p - 1));
         EXPECT_FLOAT_EQ(pDotRoot->GetPositionY(), 150.0f);
     }
     // Page 2 holds levels 21 to 40: every page's tags are its level numbers.
@@ -217,7 +218,7 @@ TEST_F(SelectLevelTest, TallScreenWidensNothingButTheGridFollowsAWideOne)
     EXPECT_FLOAT_EQ(pScene->m_pPageView->GetContentSize().width, 1280.0f);
     // M = 0.5 * (1280 - 720) + 50 = 330; Gx = (1280 - 480 - 660) / 5 = 28; x0 = 330 + 28 + 60 = 418.
     EXPECT_FLOAT_EQ(Find(LevelEntry(pScene, 1), "btn_level")->GetPositionX(), 418.0f);
-    EXPECT_FLOAT_EQ(pScene->GetChildByTag(100)->GetPositionX(), 640.0f - 50.0f);
+    EXPECT_FLOAT_EQ(pScene->GetChildByTag(100)->GetPositionX(), 640.0f - 64.0f);
 }
 } // namespace
 } // namespace PuzzleScenesTest

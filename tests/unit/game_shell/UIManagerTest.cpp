@@ -128,7 +128,8 @@ TEST_F(UIManagerTest, RateDialogGoesAboveItsParentWithoutAMaskOfItsOwn)
     Node* pRate = UI().GetUIDlg(eUIRate);
     ASSERT_NE(pRate, nullptr);
     EXPECT_EQ(pRate->GetParent(), pParent);
-    EXPECT_EQ(pRate->GetLocalZOrder(), 101);
+    // Above the ribbons (110) of the success dialog it opens over.
+    EXPECT_EQ(pRate->GetLocalZOrder(), 120);
     EXPECT_EQ(UI().GetMaskParent(), pScene);
     // Its centre sits on the parent's origin, which is the screen centre.
     EXPECT_EQ(pRate->ConvertToWorldSpace(Vec2(0.0f, 0.0f)), Vec2(360.0f, 640.0f));
