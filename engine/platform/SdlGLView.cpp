@@ -223,6 +223,10 @@ void SdlGLView::Resize(int nWidth, int nHeight)
         return;
     }
     SDL_DestroyWindow(m_pWindow);
+    // The old window's hiding and the new one's showing are no news to the game (they would read as a trip to
+    // the background and back).
+    SDL_PumpEvents();
+    SDL_FlushEvent(SDL_WINDOWEVENT);
     m_pWindow = pWindow;
     m_config.nWidth = nWidth;
     m_config.nHeight = nHeight;

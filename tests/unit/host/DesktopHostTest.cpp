@@ -1,4 +1,5 @@
 #include "hosts/desktop/DesktopHost.h"
+#include "hosts/desktop/ShowcaseApplication.h"
 #include "engine/core/Director.h"
 #include "engine/core/Scene.h"
 #include "engine/render/PngWriter.h"
@@ -95,4 +96,33 @@ TEST(DesktopHost, ScriptedFramesWaitForTheTextureLoader)
     }
     EXPECT_EQ(nDeliveredAtFirstUpdate, kPictures);
     EXPECT_EQ(TextureCache::GetInstance().GetPendingAsyncCount(), 0u);
+}
+
+// A windowed run (the offscreen driver stands in for a display): a script's resize makes the drawable that size,
+// reaches the application (the showcase keeps the whole design visible), and is no trip to the background even
+// where the driver has to make the window anew. Screenshots then have the new size.
+TEST(DesktopHost, AWindowedResizeGivesTheNewSizeAndStaysInTheForeground)
+{
+    TempDir dir;
+    const std::filesystem::path script = dir.path / "script.txt";
+    const std::filesystem::path shot = dir.path / "shot.png";
+    std::ofstream(script) << "wait 0.2\nresize 300x500\nwait 0.2\nexpect /background false\n"
+                             "expect /visibleSize {\"width\": 768, \"height\": 1280}\nscreenshot "
+                          << shot.string() << "\nquit\n";
+    CommandLine options;
+    options.nWindowWidth = 200;
+    options.nWindowHeight = 400;
+    options.strDataDir = (dir.path / "data").string();
+    options.strScript = script.string();
+    {
+        DesktopHost host(options, "pentavo");
+        EXPECT_EQ(host.Run([] { return std::make_unique<ShowcaseApplication>(); }), 0);
+    }
+    std::ifstream png(shot, std::ios::binary);
+    std::vector<unsigned char> vecHeader(24);
+    ASSERT_TRUE(png.read(reinterpret_cast<char*>(vecHeader.data()), 24));
+    auto be32 = [&](size_t i)
+    { return (vecHeader[i] << 24) | (vecHeader[i + 1] << 16) | (vecHeader[i + 2] << 8) | vecHeader[i + 3]; };
+    EXPECT_EQ(be32(16), 300); // the IHDR's width and height
+    EXPECT_EQ(be32(20), 500);
 }
