@@ -10,6 +10,9 @@
 //   embedding.SurfaceChanged(w, h, ratio);               // the first size launches the application
 //   embedding.SurfaceCreated();                          // a current context: the renderer starts
 //   every frame: if (embedding.Frame(dt)) present;       // swap buffers only when it drew
+// A host whose surface is presented after every callback whatever it did (a phone's continuously rendering GL view)
+// must not leave a callback undrawn: it ticks on its own clock (Advance) and asks its view for a render only while
+// Director::NeedsDraw says so, or it calls Draw every time.
 //   input:       embedding.Touch(id, phase, x, y), embedding.KeyBack()
 //   lifecycle:   embedding.Background(), embedding.Foreground(), embedding.SurfaceChanged(...) on a resize
 //   embedding.Destroy();                                 // or the destructor; the context must still be current
