@@ -1,5 +1,7 @@
 #include "engine/render/TextureCache.h"
 
+#include <algorithm>
+
 #include "engine/core/Log.h"
 #include "engine/core/Redraw.h"
 #include "engine/render/ImageLoader.h"
@@ -33,6 +35,7 @@ TextureCache::~TextureCache()
         std::lock_guard<std::mutex> lock(m_mutex);
         m_bStop = true;
         m_deqWork.clear();
+        m_deqPrefetch.clear();
     }
     m_cvWork.notify_all();
     if (m_thread.joinable())
@@ -150,10 +153,20 @@ Texture* TextureCache::GetTextureForKey(const std::string& strFullPathOrPath) co
 
 bool TextureCache::RemoveTextureForKey(const std::string& strKey) { return m_mapTextures.erase(strKey) > 0; }
 
+size_t TextureCache::GetDecodedBytes() const
+{
+    size_t nBytes = 0;
+    for (const auto& [strKey, pTexture] : m_mapTextures)
+        nBytes += static_cast<size_t>(pTexture->GetPixelWidth()) * static_cast<size_t>(pTexture->GetPixelHeight()) * 4;
+    return nBytes;
+}
+
 void TextureCache::RemoveAllTextures()
 {
     m_mapTextures.clear();
     m_setFailed.clear();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_mapPrefetched.clear();
 }
 
 void TextureCache::SetGLEnabled(bool bEnabled)
@@ -184,16 +197,46 @@ void TextureCache::WorkerMain()
         WorkItem item;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_cvWork.wait(lock, [this] { return m_bStop || !m_deqWork.empty(); });
+            m_cvWork.wait(lock, [this] { return m_bStop || !m_deqWork.empty() || !m_deqPrefetch.empty(); });
             if (m_bStop)
                 return;
-            item = std::move(m_deqWork.front());
-            m_deqWork.pop_front();
+            // Requests first, so that their textures are made on the main thread while the worker goes on; a
+            // request whose prefetch has not started yet reads the file itself and drops that prefetch.
+            if (!m_deqWork.empty())
+            {
+                item = std::move(m_deqWork.front());
+                m_deqWork.pop_front();
+                if (!item.bAlreadyCached && !m_mapPrefetched.count(item.strPath))
+                {
+                    const auto it = std::find(m_deqPrefetch.begin(), m_deqPrefetch.end(), item.strPath);
+                    if (it != m_deqPrefetch.end()) m_deqPrefetch.erase(it);
+                }
+            }
+            else
+            {
+                item.strPath = std::move(m_deqPrefetch.front());
+                item.bPrefetch = true;
+                m_deqPrefetch.pop_front();
+            }
             m_bWorkerBusy = true;
         }
         WorkResult result;
         result.nId = item.nId;
-        if (!item.bAlreadyCached)
+        bool bTaken = false;
+        if (!item.bAlreadyCached && !item.bPrefetch)
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            const auto it = m_mapPrefetched.find(item.strPath);
+            if (it != m_mapPrefetched.end())
+            {
+                result.pImage = std::move(it->second.pImage);
+                result.strFullPath = std::move(it->second.strFullPath);
+                result.strError = std::move(it->second.strError);
+                m_mapPrefetched.erase(it);
+                bTaken = true;
+            }
+        }
+        if (!item.bAlreadyCached && !bTaken)
         {
             ImageLoader::Result read = ImageLoader::Read(item.strPath, true);
             result.pImage = std::move(read.pImage);
@@ -202,7 +245,10 @@ void TextureCache::WorkerMain()
         }
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_deqResults.push_back(std::move(result));
+            if (item.bPrefetch)
+                m_mapPrefetched.emplace(item.strPath, std::move(result));
+            else
+                m_deqResults.push_back(std::move(result));
             m_bWorkerBusy = false;
         }
         m_cvDone.notify_all();
@@ -233,6 +279,16 @@ void TextureCache::AddImageAsync(const std::string& strPath, std::function<void(
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_deqWork.push_back(std::move(item));
+        StartWorker();
+    }
+    m_cvWork.notify_one();
+}
+
+void TextureCache::PrefetchAsync(const std::vector<std::string>& vecPaths)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_deqPrefetch.insert(m_deqPrefetch.end(), vecPaths.begin(), vecPaths.end());
         StartWorker();
     }
     m_cvWork.notify_one();
@@ -302,7 +358,7 @@ void TextureCache::PumpAsync()
 void TextureCache::WaitForAsyncWork()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_cvDone.wait(lock, [this] { return m_deqWork.empty() && !m_bWorkerBusy; });
+    m_cvDone.wait(lock, [this] { return m_deqWork.empty() && m_deqPrefetch.empty() && !m_bWorkerBusy; });
 }
 
 void TextureCache::FinishAsync()

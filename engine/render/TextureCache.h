@@ -51,12 +51,19 @@ public:
     Texture* GetTextureForKey(const std::string& strFullPathOrPath) const;
 
     void AddImageAsync(const std::string& strPath, std::function<void(Texture*)> fnDone);
+    // Sets the worker reading and decoding these (scrambled) pictures ahead of their requests, in this order,
+    // whenever no request waits, so
+    // that work the launch does on the main thread before it asks for them overlaps their decoding. Nothing is
+    // cached or called back: a later AddImageAsync of the same path takes the decoded picture (or its error)
+    // instead of reading the file, and its callback runs in request order as ever. A prefetched path never
+    // requested keeps its picture until RemoveAllTextures.
+    void PrefetchAsync(const std::vector<std::string>& vecPaths);
     // Delivers every finished request, oldest first, stopping at the first one still being worked on.
     void PumpAsync();
     // Requests made but not yet delivered by PumpAsync.
     size_t GetPendingAsyncCount() const { return m_deqPending.size(); }
-    // Blocks until the worker has finished every request made so far (they still wait for PumpAsync). The
-    // headless host uses it so game time never outruns loading.
+    // Blocks until the worker has finished every request and prefetch made so far (requests still wait for
+    // PumpAsync). The headless host uses it so game time never outruns loading.
     void WaitForAsyncWork();
     // Delivers every request as the worker finishes it until nothing is pending (callbacks may issue more
     // requests). From inside a callback it only waits for the worker.
@@ -78,6 +85,8 @@ public:
     void RemoveAllTextures();
     bool RemoveTextureForKey(const std::string& strKey);
     size_t GetTextureCount() const { return m_mapTextures.size(); }
+    // The bytes the cached pictures take decoded (RGBA8: four per pixel), what a memory budget is measured by.
+    size_t GetDecodedBytes() const;
 
     // Off (the default): textures keep size and pixels only. Switching on (with a current GLES2 context) uploads
     // every cached texture and every later one; switching off releases the GL names while the context is current.
@@ -96,6 +105,7 @@ private:
         uint64_t nId = 0;
         std::string strPath;
         bool bAlreadyCached = false; // nothing to read: the texture is in the cache at request time
+        bool bPrefetch = false;      // decode into m_mapPrefetched, for a request to come
     };
     struct WorkResult
     {
@@ -135,6 +145,8 @@ private:
     std::condition_variable m_cvDone;
     std::deque<WorkItem> m_deqWork;
     std::deque<WorkResult> m_deqResults;
+    std::deque<std::string> m_deqPrefetch;             // paths to decode when no request waits
+    std::map<std::string, WorkResult> m_mapPrefetched; // by request path; the oldest prefetch of a path wins
     bool m_bWorkerBusy = false;
     bool m_bStop = false;
     std::thread m_thread;

@@ -98,6 +98,9 @@ bool AppDelegate::ApplicationDidFinishLaunching()
          {
              FileUtils::GetInstance().AddSearchPath(kSearchPath); // appended after the defaults, once
              TextureCache::GetInstance().LoadContentScaleFile(TextureCache::kContentScaleFile);
+             // The loader thread decodes the preload list from here on, beside the audio, the store and the
+             // loading screen's own pictures; the loading scene's requests then find the pictures decoded.
+             TextureCache::GetInstance().PrefetchAsync(Loading::GetPreloadList());
          });
     Step("audio", [] { AudioManager::GetInstance().InitAudio(); });
     Step("levels",

@@ -158,6 +158,43 @@ TEST_F(TextureCacheTest, AsyncRequestsFromCallbacksAndCachedFilesKeepOrder)
     EXPECT_EQ(cache.GetPendingAsyncCount(), 0u);
 }
 
+// A prefetch decodes ahead and caches nothing; the later request takes that decode (the file changed on disk in
+// between, and the request still gets the picture read at prefetch time), keeps request order, and a prefetched
+// failure is logged once, when its request is delivered.
+TEST_F(TextureCacheTest, PrefetchedPicturesAreTakenByTheirRequestsInOrder)
+{
+    TextureCache& cache = TextureCache::GetInstance();
+    m_dir.Write("early.png", EncodePng(PatternPixels(8, 4), 8, 4), true);
+    m_dir.Write("corrupt.png", NoisePixels(50, 1, 7), true);
+    m_dir.Write("late.png", EncodePng(PatternPixels(2, 9), 2, 9), true);
+    LogCapture log;
+    cache.PrefetchAsync({"early.png", "missing.png", "corrupt.png"});
+    cache.WaitForAsyncWork();
+    EXPECT_EQ(cache.GetTextureForKey("early.png"), nullptr) << "a prefetch caches nothing";
+    EXPECT_EQ(cache.GetPendingAsyncCount(), 0u);
+    EXPECT_TRUE(log.Lines().empty()) << "nothing is said before the request";
+    m_dir.Write("early.png", EncodePng(PatternPixels(5, 5), 5, 5), true);
+
+    const std::vector<std::string> vecRequests = {"late.png", "early.png", "missing.png", "corrupt.png"};
+    std::vector<std::pair<std::string, Texture*>> vecDone;
+    for (const auto& strPath : vecRequests)
+        cache.AddImageAsync(strPath, [&vecDone, strPath](Texture* p) { vecDone.emplace_back(strPath, p); });
+    cache.FinishAsync();
+    ASSERT_EQ(vecDone.size(), vecRequests.size());
+    for (size_t i = 0; i < vecRequests.size(); ++i)
+        EXPECT_EQ(vecDone[i].first, vecRequests[i]) << "position " << i;
+    ASSERT_NE(vecDone[0].second, nullptr);
+    EXPECT_EQ(vecDone[0].second->GetSize(), Size(2, 9));
+    ASSERT_NE(vecDone[1].second, nullptr);
+    EXPECT_EQ(vecDone[1].second->GetSize(), Size(8, 4)) << "the prefetched decode, not a second read";
+    EXPECT_EQ(cache.GetTextureForKey(m_dir.FullPath("early.png")), vecDone[1].second);
+    EXPECT_EQ(vecDone[2].second, nullptr);
+    EXPECT_EQ(vecDone[3].second, nullptr);
+    EXPECT_EQ(log.Count("missing.png"), 1);
+    EXPECT_EQ(log.Count("corrupt.png"), 1);
+    EXPECT_EQ(log.Lines().size(), 2u);
+}
+
 TEST(TextureContentScale, ParsesOnlyAPlainNumberInRange)
 {
     const struct
