@@ -336,8 +336,17 @@ void Director::PurgeGraveyard()
     }
 }
 
+void Director::RunAfterFrameDrawnCalls()
+{
+    std::vector<std::function<void()>> vecCalls = std::move(m_vecAfterFrameDrawn);
+    m_vecAfterFrameDrawn.clear();
+    for (auto& fn : vecCalls)
+        fn();
+}
+
 void Director::Reset()
 {
+    m_vecAfterFrameDrawn.clear();
     if (m_pPendingScene) BuryNode(std::move(m_pPendingScene));
     m_pFadeLayer.reset();
     m_bFading = false;

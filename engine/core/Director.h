@@ -11,6 +11,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Redraw.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -121,6 +122,12 @@ public:
 
     // Tests: drops every scene, node, schedule, action and listener and restores the default settings.
     void Reset();
+
+    // Runs fn once, after the next frame has been drawn and its GL work finished (the embedding's Draw). A host
+    // that does not draw its frames (a headless script) draws the frames that have such calls waiting.
+    void CallAfterFrameDrawn(std::function<void()> fn) { m_vecAfterFrameDrawn.push_back(std::move(fn)); }
+    bool HasAfterFrameDrawnCalls() const { return !m_vecAfterFrameDrawn.empty(); }
+    void RunAfterFrameDrawnCalls();
     // At process exit, drops every scene and node (no OnExit) before the destructor of any static whose
     // construction finished before this call: a singleton that nodes' destructors talk to calls it right after
     // it is made, so that it outlives the nodes even though the director was made first. The director does it
@@ -168,4 +175,5 @@ private:
     double m_dFadeDuration = 0.0;
 
     std::vector<std::unique_ptr<Node>> m_vecGraveyard;
+    std::vector<std::function<void()>> m_vecAfterFrameDrawn;
 };

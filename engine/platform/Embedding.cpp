@@ -129,8 +129,13 @@ bool Embedding::TakePicture()
 
 void Embedding::DrawQueue()
 {
-    const Director& director = Director::GetInstance();
+    Director& director = Director::GetInstance();
     m_renderer.Draw(m_queue, director.GetVisibleSize(), director.GetFrameSize());
+    if (director.HasAfterFrameDrawnCalls())
+    {
+        m_renderer.Finish();
+        director.RunAfterFrameDrawnCalls();
+    }
 }
 
 bool Embedding::Draw()

@@ -6,6 +6,7 @@
 
 #include <GLES2/gl2.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -16,6 +17,20 @@ namespace
 // 16384 quads use vertex indices up to 65535, the most an unsigned short index can name.
 constexpr uint32_t kMaxQuadsPerDraw = 16384;
 constexpr int kMaxClipDepth = 8; // one stencil bit per level
+
+// An RGBA texture of the given pixels, clamped at the edges; left bound.
+GLuint MakeTexture(int nWidth, int nHeight, const uint8_t* pPixels, GLint nFilter)
+{
+    GLuint nName = 0;
+    glGenTextures(1, &nName);
+    glBindTexture(GL_TEXTURE_2D, nName);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, nFilter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, nFilter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, nWidth, nHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, pPixels);
+    return nName;
+}
 
 const char* const kVertexShader = R"(
 attribute vec2 a_position;
@@ -140,16 +155,8 @@ bool Renderer::Init()
                  vecIndices.data(), GL_STATIC_DRAW);
 
     // Stands in for the picture of colour quads used as stencil shapes and of sprites without a texture.
-    GLuint nWhite = 0;
     const uint8_t white[4] = {255, 255, 255, 255};
-    glGenTextures(1, &nWhite);
-    glBindTexture(GL_TEXTURE_2D, nWhite);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
-    m_nWhiteTexture = nWhite;
+    m_nWhiteTexture = MakeTexture(1, 1, white, GL_NEAREST);
 
     GLint nStencilBits = 0;
     glGetIntegerv(GL_STENCIL_BITS, &nStencilBits);
@@ -157,8 +164,45 @@ bool Renderer::Init()
         LOG_WARN("render", "the context has %d stencil bits; clipping needs %d", nStencilBits, kMaxClipDepth);
 
     m_bReady = true;
+    WarmUp();
     TextureCache::GetInstance().SetGLEnabled(true);
     return true;
+}
+
+void Renderer::WarmUp()
+{
+    // A software driver compiles each program for the state it is drawn with at its first draw; a quad of each
+    // kind now, with the pictures' filtering and the usual blend, moves that off the first frame (the menu's, on
+    // a headless launch) to the launch, where the main thread mostly waits for the picture loader anyway.
+    const uint8_t aPixels[16] = {255, 255, 255, 255, 0, 0, 0, 0, 0, 0, 0, 0, 255, 255, 255, 255};
+    GLuint nPicture = MakeTexture(2, 2, aPixels, GL_LINEAR);
+    m_vecVertices.clear();
+    m_vecOps.clear();
+    QuadCommand quad;
+    const float aCorner[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    for (int i = 0; i < 4; ++i)
+        quad.v[i] = {aCorner[i][0], aCorner[i][1], aCorner[i][0], aCorner[i][1], Color4B{255, 255, 255, 255}};
+    for (eProgram eProg : {eProgram::eProgramTexture, eProgram::eProgramGrayscale, eProgram::eProgramColor})
+    {
+        quad.eProg = eProg;
+        AppendQuad(quad, false);
+        if (eProg != eProgram::eProgramColor) m_vecOps.back().nTexture = nPicture;
+    }
+    GLint aViewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, aViewport);
+    const Size szFrame(static_cast<float>(std::max(1, aViewport[2])), static_cast<float>(std::max(1, aViewport[3])));
+    Execute(szFrame, szFrame);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glFinish();
+    glDeleteTextures(1, &nPicture);
+    m_vecVertices.clear();
+    m_vecOps.clear();
+    m_nDrawCalls = 0;
+}
+
+void Renderer::Finish() const
+{
+    if (m_bReady) glFinish();
 }
 
 void Renderer::Shutdown()
@@ -450,6 +494,10 @@ void Renderer::Draw(const RenderQueue& queue, Size szVisible, Size szFramePixels
     queue.FlattenOrder(m_vecOrder);
     BuildOps(queue.GetCommands(), m_vecOrder);
     Execute(szVisible, szFramePixels);
+    // Hands the frame to the GL. A window's buffer swap does that too, but a context that never swaps (headless,
+    // offscreen) would otherwise have a software driver keep every frame's commands and vertex buffers: about
+    // 250 kB more per frame, without end.
+    glFlush();
 }
 
 bool Renderer::ReadPixels(int nX, int nY, int nWidth, int nHeight, std::vector<uint8_t>& vecRgba) const

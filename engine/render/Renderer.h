@@ -37,6 +37,8 @@ public:
 
     // Clears the frame (colour and stencil) and draws the queue.
     void Draw(const RenderQueue& queue, Size szVisible, Size szFramePixels);
+    // Waits until the GL has finished every command given so far (glFinish).
+    void Finish() const;
 
     // Of the last Draw: GL draw calls (stencil shapes included) and quads drawn.
     int GetDrawCalls() const { return m_nDrawCalls; }
@@ -102,6 +104,7 @@ private:
     void BuildOps(const std::vector<RenderCommand>& vecCommands, const std::vector<uint32_t>& vecOrder);
     void AppendQuad(const QuadCommand& quad, bool bStencil);
     void Execute(Size szVisible, Size szFramePixels);
+    void WarmUp();
     void BindProgram(eSlot slot);
 
     bool m_bReady = false;

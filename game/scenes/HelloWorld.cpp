@@ -1,5 +1,6 @@
 #include "game/scenes/HelloWorld.h"
 
+#include "engine/core/Director.h"
 #include "engine/core/Event.h"
 #include "engine/core/Log.h"
 #include "engine/ui/Button.h"
@@ -104,6 +105,7 @@ void HelloWorld::OnEnter()
 {
     KeyboardBase::OnEnter();
     LaunchTimes::GetInstance().MarkMenuFrame();
+    Director::GetInstance().CallAfterFrameDrawn([] { LaunchTimes::GetInstance().MarkMenuDrawn(); });
     AudioManager::GetInstance().PlayMusic(eSceneMenu);
 }
 

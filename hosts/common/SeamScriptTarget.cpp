@@ -50,7 +50,11 @@ void SeamScriptTarget::RunFrames(int nFrames)
         if (DrawsScriptedFrames())
             bDrew = m_pEmbedding->Frame(kFrameSeconds);
         else
+        {
             m_pEmbedding->FrameUnseen(kFrameSeconds);
+            // A frame that something waits to see drawn is drawn even unseen (the launch's first menu frame).
+            if (Director::GetInstance().HasAfterFrameDrawnCalls()) bDrew = m_pEmbedding->Draw();
+        }
         EndScriptedFrame(bDrew);
     }
 }

@@ -162,6 +162,8 @@ void WriteShellDump(rapidjson::Value& root, rapidjson::Document::AllocatorType& 
     launch.AddMember("preloadDoneMs", Round1(times.PreloadDoneMs()), alloc);
     launch.AddMember("waitOverMs", Round1(times.WaitOverMs()), alloc);
     launch.AddMember("menuFrameMs", Round1(times.MenuFrameMs()), alloc);
+    launch.AddMember("menuDrawnMs", Round1(times.MenuDrawnMs()), alloc);
+    launch.AddMember("startsAtExec", times.StartsAtExec(), alloc);
     if (const auto* pApp = dynamic_cast<const AppDelegate*>(Application::GetInstance()))
     {
         rapidjson::Value steps(rapidjson::kObjectType);
@@ -177,8 +179,8 @@ AutomationResult RunStartupBenchCommand(AutomationDriver& /*driver*/, const std:
 {
     if (!vecArgs.empty())
         return AutomationResult::Fail(2, "startup_bench takes no arguments");
-    if (LaunchTimes::GetInstance().MenuFrameMs() < 0.0)
-        return AutomationResult::Fail(2, "startup_bench: the main menu has not been shown yet");
+    if (LaunchTimes::GetInstance().MenuDrawnMs() < 0.0)
+        return AutomationResult::Fail(2, "startup_bench: the main menu has not been drawn yet");
     const StartupBenchFigures figures = RunStartupBench();
     std::fputs(FormatStartupBench(figures).c_str(), stdout);
     std::fflush(stdout);
@@ -209,7 +211,11 @@ StartupBenchFigures RunStartupBench()
     figures.fSingleThreadLoadingMs = std::chrono::duration<double, std::milli>(tLoadingPictures - tStart).count();
 
     const LaunchTimes& times = LaunchTimes::GetInstance();
-    figures.fMenuFrameMs = times.MenuFrameMs();
+    figures.fMenuFrameMs = times.MenuDrawnMs();
+    figures.bFromExec = times.StartsAtExec();
+    if (times.MenuFrameMs() >= 0.0 && times.WaitOverMs() >= 0.0)
+        figures.fMenuBuildMs = times.MenuFrameMs() - times.WaitOverMs();
+    if (times.MenuFrameMs() >= 0.0) figures.fMenuDrawMs = times.MenuDrawnMs() - times.MenuFrameMs();
     if (times.PreloadDoneMs() >= 0.0 && times.WaitOverMs() >= 0.0)
         figures.fWaitMs = times.WaitOverMs() - times.PreloadDoneMs();
     if (figures.fMenuFrameMs >= 0.0 && figures.fWaitMs >= 0.0)
@@ -232,16 +238,17 @@ std::string FormatStartupBench(const StartupBenchFigures& figures)
 {
     char szLine[1024];
     std::snprintf(szLine, sizeof(szLine),
-                  "startup: process start to menu frame %.1f ms, fixed wait %.1f ms, start-up without the wait "
-                  "%.1f ms\n"
+                  "startup: process start (%s) to the menu's first drawn frame %.1f ms, fixed wait %.1f ms, start-up "
+                  "without the wait %.1f ms\n"
                   "  host before the launch %.1f ms, launch steps to the loading scene %.1f ms (its four pictures "
-                  "%.1f ms), loading phase %.1f ms\n"
+                  "%.1f ms), loading phase %.1f ms, menu built %.1f ms, menu drawn %.1f ms\n"
                   "single thread: %d files read + unscrambled + decoded in %.1f ms (the four loading pictures "
                   "%.1f ms; %d failed)\n"
-                  "ratio: %.2f (target <= 1.20); loading phase alone: %.2f\n",
-                  figures.fMenuFrameMs, figures.fWaitMs, figures.fStartupMs, figures.fHostMs, figures.fLaunchMs,
-                  figures.fLoadingPicturesMs, figures.fLoadingPhaseMs, figures.nFiles, figures.fSingleThreadMs,
-                  figures.fSingleThreadLoadingMs, figures.nFailed, figures.fRatio,
+                  "ratio: %.2f (target <= 1.10); loading phase alone: %.2f\n",
+                  figures.bFromExec ? "exec" : "static initialisation", figures.fMenuFrameMs, figures.fWaitMs,
+                  figures.fStartupMs, figures.fHostMs, figures.fLaunchMs, figures.fLoadingPicturesMs,
+                  figures.fLoadingPhaseMs, figures.fMenuBuildMs, figures.fMenuDrawMs, figures.nFiles,
+                  figures.fSingleThreadMs, figures.fSingleThreadLoadingMs, figures.nFailed, figures.fRatio,
                   figures.fLoadingRatio);
     return szLine;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The shell's part of the desktop host's automation: dump fields of the loading scene, the dialog manager and
 // the launch ("loading", "ui", "launch"), and the script command `startup_bench`, which prints the start-up
-// benchmark: process start to the main menu's first frame, without the loading scene's fixed wait, against
+// benchmark: process start to the main menu's first drawn frame, without the loading scene's fixed wait, against
 // reading, unscrambling and decoding the same pictures on one thread in the same run.
 
 #include <string>
@@ -10,7 +10,8 @@ struct StartupBenchFigures
 {
     int nFiles = 0;
     int nFailed = 0;
-    double fMenuFrameMs = -1.0;  // process start to the menu's first frame
+    double fMenuFrameMs = -1.0;  // process start to the end of the menu's first drawn frame (glFinish)
+    bool bFromExec = false;      // the start is the exec (given by the benchmark), not static initialisation
     double fWaitMs = -1.0;       // the last preload delivered to the end of the fixed wait
     double fStartupMs = -1.0;    // fMenuFrameMs - fWaitMs
     double fSingleThreadMs = 0.0; // the same files read + unscrambled + decoded one after the other
@@ -23,6 +24,8 @@ struct StartupBenchFigures
     double fLaunchMs = -1.0;
     double fLoadingPicturesMs = -1.0; // of the launch steps, the loading screen's four pictures (decoded on the main thread)
     double fLoadingPhaseMs = -1.0;
+    double fMenuBuildMs = -1.0; // the end of the fixed wait to the menu entered
+    double fMenuDrawMs = -1.0;  // the menu entered to its first frame drawn
     double fLoadingRatio = 0.0; // fLoadingPhaseMs / fSingleThreadMs
 };
 

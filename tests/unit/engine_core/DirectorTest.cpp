@@ -283,3 +283,24 @@ TEST_F(EngineCoreTest, ResetDropsEverything)
     EXPECT_EQ(director.GetVisibleSize(), Size(720.0f, 1280.0f));
 }
 } // namespace
+
+// What the launch's "menu drawn" mark relies on: a call waits for a drawn frame (ticks alone do not run it), runs
+// once, and a reset drops calls still waiting.
+TEST_F(EngineCoreTest, AfterFrameDrawnCallsRunOnceAfterTheDrawAndNotFromTicks)
+{
+    Director& director = Director::GetInstance();
+    int nCalls = 0;
+    director.CallAfterFrameDrawn([&nCalls] { ++nCalls; });
+    EXPECT_TRUE(director.HasAfterFrameDrawnCalls());
+    Ticks(3);
+    EXPECT_EQ(nCalls, 0);
+    director.RunAfterFrameDrawnCalls();
+    director.RunAfterFrameDrawnCalls();
+    EXPECT_EQ(nCalls, 1);
+    EXPECT_FALSE(director.HasAfterFrameDrawnCalls());
+    director.CallAfterFrameDrawn([&nCalls] { ++nCalls; });
+    director.Reset();
+    EXPECT_FALSE(director.HasAfterFrameDrawnCalls());
+    director.RunAfterFrameDrawnCalls();
+    EXPECT_EQ(nCalls, 1);
+}
