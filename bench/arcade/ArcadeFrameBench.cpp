@@ -70,8 +70,9 @@ void SaveFullBoard()
     SaveArcadeBoard([](int r, int c) { return !(r == 4 && c == 4); }, 120, 100000);
 }
 
-// Where the drop frame begins: the release of the finger.
+// Where the drop frame begins: the release of the finger, and where its handling ended.
 double g_dReleaseMs = 0.0;
+double g_dReleasedMs = 0.0;
 
 void Touch(eTouch ePhase, Vec2 v2World)
 {
@@ -81,6 +82,7 @@ void Touch(eTouch ePhase, Vec2 v2World)
                                           : ePhase == eTouchMoved ? eTouchPhaseMoved
                                                                   : eTouchPhaseEnded,
                                           v2World);
+    if (ePhase == eTouchEnded) g_dReleasedMs = ThreadCpuMs();
 }
 
 // A new arcade scene on the full board, the ribbons thrown over it and the last cell dragged onto its place and
@@ -116,6 +118,8 @@ void BM_ArcadeLineClearing(benchmark::State& state)
     constexpr int kFrames = 1 + kFlightFrames; // the drop frame, then the flight
     std::vector<std::vector<double>> vecEngine(kFrames), vecHand(kFrames);
     std::vector<double> vecAllEngine, vecAllHand;
+    // Where the drop frame's time goes: the release's handling, the tick, the visit, the draw submission.
+    std::vector<double> vecDropParts[4], vecFlightParts[3];
     int nDrawCalls = 0;
     int nMinRibbons = 3; // ribbon bursts still on screen half-way through each flight
     for (auto _ : state)
@@ -129,11 +133,28 @@ void BM_ArcadeLineClearing(benchmark::State& state)
         for (int f = 0; f < kFrames; ++f)
         {
             const double dStart = f == 0 ? g_dReleaseMs : ThreadCpuMs();
+            const double t0 = ThreadCpuMs();
             director.Tick(kDt);
+            const double t1 = ThreadCpuMs();
             director.Render(queue);
+            const double t2 = ThreadCpuMs();
             shared.pRenderer->Draw(queue, director.GetVisibleSize(), director.GetFrameSize());
             glFinish();
-            const double dEngine = ThreadCpuMs() - dStart;
+            const double t3 = ThreadCpuMs();
+            const double dEngine = t3 - dStart;
+            if (f == 0)
+            {
+                vecDropParts[0].push_back(g_dReleasedMs - g_dReleaseMs);
+                vecDropParts[1].push_back(t1 - t0);
+                vecDropParts[2].push_back(t2 - t1);
+                vecDropParts[3].push_back(t3 - t2);
+            }
+            else
+            {
+                vecFlightParts[0].push_back(t1 - t0);
+                vecFlightParts[1].push_back(t2 - t1);
+                vecFlightParts[2].push_back(t3 - t2);
+            }
             hand.Capture(queue);
             const double dHandStart = ThreadCpuMs();
             hand.Draw(director.GetVisibleSize(), director.GetFrameSize());
@@ -175,6 +196,13 @@ void BM_ArcadeLineClearing(benchmark::State& state)
     state.counters["drop_hand_ms"] = vecFrameHand[0];
     state.counters["flight_ms"] = dFlight;
     state.counters["drop_ratio"] = vecFrameEngine[0] / dFlight;
+    state.counters["drop_release_ms"] = MedianOf(vecDropParts[0]);
+    state.counters["drop_tick_ms"] = MedianOf(vecDropParts[1]);
+    state.counters["drop_visit_ms"] = MedianOf(vecDropParts[2]);
+    state.counters["drop_draw_ms"] = MedianOf(vecDropParts[3]);
+    state.counters["flight_tick_ms"] = MedianOf(vecFlightParts[0]);
+    state.counters["flight_visit_ms"] = MedianOf(vecFlightParts[1]);
+    state.counters["flight_draw_ms"] = MedianOf(vecFlightParts[2]);
     state.counters["max_draw_calls"] = nDrawCalls;
     state.counters["ribbon_bursts"] = nMinRibbons;
 }
@@ -190,7 +218,14 @@ int main(int argc, char** argv)
                              {strName, "p99_hand_ms", "p99 of all frames, hand batch", "ms"},
                              {strName, "drop_ms", "drop frame, engine", "ms"},
                              {strName, "drop_hand_ms", "drop frame, hand batch", "ms"},
-                             {strName, "flight_ms", "median flight frame, engine", "ms"}},
+                             {strName, "flight_ms", "median flight frame, engine", "ms"},
+                             {strName, "drop_release_ms", "drop frame: the release's handling", "ms"},
+                             {strName, "drop_tick_ms", "drop frame: tick", "ms"},
+                             {strName, "drop_visit_ms", "drop frame: visit", "ms"},
+                             {strName, "drop_draw_ms", "drop frame: draw submission", "ms"},
+                             {strName, "flight_tick_ms", "flight frame: tick", "ms"},
+                             {strName, "flight_visit_ms", "flight frame: visit", "ms"},
+                             {strName, "flight_draw_ms", "flight frame: draw submission", "ms"}},
                             "");
     reporter.SetLastLine(
         [&strName](const FigureReporter& r)
