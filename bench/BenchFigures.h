@@ -5,7 +5,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -124,4 +126,36 @@ inline int RunWithFigures(int argc, char** argv, FigureReporter& reporter)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
+}
+
+// Runs this program again with the given arguments (a fresh process per sample, for figures that need cold
+// caches) and collects what it prints; false unless it exits with status 0.
+inline bool RunSelf(const std::vector<std::string>& vecArgs, std::string& strOut)
+{
+    int aPipe[2];
+    if (pipe(aPipe) != 0) return false;
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        dup2(aPipe[1], 1);
+        close(aPipe[0]);
+        std::vector<char*> vecArgv;
+        std::string strSelf = "/proc/self/exe";
+        vecArgv.push_back(strSelf.data());
+        std::vector<std::string> vecCopy = vecArgs;
+        for (std::string& str : vecCopy)
+            vecArgv.push_back(str.data());
+        vecArgv.push_back(nullptr);
+        execv(strSelf.c_str(), vecArgv.data());
+        _exit(127);
+    }
+    close(aPipe[1]);
+    strOut.clear();
+    char aBuffer[256];
+    for (ssize_t n; (n = read(aPipe[0], aBuffer, sizeof(aBuffer))) > 0;)
+        strOut.append(aBuffer, static_cast<std::size_t>(n));
+    close(aPipe[0]);
+    int nStatus = 0;
+    waitpid(pid, &nStatus, 0);
+    return WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0;
 }

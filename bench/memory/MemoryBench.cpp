@@ -25,7 +25,6 @@
 #include "tests/render/OffscreenGL.h"
 
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -135,28 +134,12 @@ int RunSession()
 
 bool LaunchSession(double& dPeakBytes, double& dDecodedBytes)
 {
-    int aPipe[2];
-    if (pipe(aPipe) != 0) return false;
-    const pid_t pid = fork();
-    if (pid == 0)
-    {
-        dup2(aPipe[1], 1);
-        close(aPipe[0]);
-        execl("/proc/self/exe", "bench_memory", "--one-session", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(aPipe[1]);
     std::string strOut;
-    char aBuffer[256];
-    for (ssize_t n; (n = read(aPipe[0], aBuffer, sizeof(aBuffer))) > 0;)
-        strOut.append(aBuffer, static_cast<std::size_t>(n));
-    close(aPipe[0]);
-    int nStatus = 0;
-    waitpid(pid, &nStatus, 0);
+    const bool bOk = RunSelf({"--one-session"}, strOut);
     long nPeakKb = 0;
     std::size_t nDecoded = 0;
     const std::size_t nAt = strOut.find("peak ");
-    if (!WIFEXITED(nStatus) || WEXITSTATUS(nStatus) != 0 || nAt == std::string::npos ||
+    if (!bOk || nAt == std::string::npos ||
         std::sscanf(strOut.c_str() + nAt, "peak %ld kB, decoded %zu", &nPeakKb, &nDecoded) != 2)
     {
         std::fprintf(stderr, "a session failed: %s\n", strOut.c_str());

@@ -28,7 +28,6 @@
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
 
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -226,29 +225,12 @@ int RunColdBuild(int nPack, int nLevel)
 }
 
 // Starts this program once with --cold-build and reads its figure; negative on failure.
-double LaunchColdBuild(const char* szSelf, int nPack, int nLevel)
+double LaunchColdBuild(int nPack, int nLevel)
 {
-    int aPipe[2];
-    if (pipe(aPipe) != 0) return -1.0;
-    const pid_t pid = fork();
-    if (pid == 0)
-    {
-        dup2(aPipe[1], 1);
-        close(aPipe[0]);
-        const std::string strPack = std::to_string(nPack), strLevel = std::to_string(nLevel);
-        execl(szSelf, szSelf, "--cold-build", strPack.c_str(), strLevel.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(aPipe[1]);
     std::string strOut;
-    char aBuffer[256];
-    for (ssize_t n; (n = read(aPipe[0], aBuffer, sizeof(aBuffer))) > 0;)
-        strOut.append(aBuffer, static_cast<std::size_t>(n));
-    close(aPipe[0]);
-    int nStatus = 0;
-    waitpid(pid, &nStatus, 0);
     double dMs = -1.0;
-    if (!WIFEXITED(nStatus) || WEXITSTATUS(nStatus) != 0 || std::sscanf(strOut.c_str(), "cold build %lf", &dMs) != 1)
+    if (!RunSelf({"--cold-build", std::to_string(nPack), std::to_string(nLevel)}, strOut) ||
+        std::sscanf(strOut.c_str(), "cold build %lf", &dMs) != 1)
         return -1.0;
     return dMs;
 }
@@ -279,7 +261,7 @@ int main(int argc, char** argv)
     std::vector<double> vecMs;
     for (int i = 0; i < nLaunches; ++i)
     {
-        const double dMs = LaunchColdBuild("/proc/self/exe", s.nPack, s.nLevel);
+        const double dMs = LaunchColdBuild(s.nPack, s.nLevel);
         if (dMs < 0.0)
         {
             std::printf("a cold launch failed\n");

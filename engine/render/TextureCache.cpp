@@ -165,8 +165,12 @@ void TextureCache::RemoveAllTextures()
 {
     m_mapTextures.clear();
     m_setFailed.clear();
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_mapPrefetched.clear();
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_mapPrefetched.clear();
+        m_nPrefetchedBytes = 0;
+    }
+    m_cvWork.notify_one();
 }
 
 void TextureCache::SetGLEnabled(bool bEnabled)
@@ -197,7 +201,12 @@ void TextureCache::WorkerMain()
         WorkItem item;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_cvWork.wait(lock, [this] { return m_bStop || !m_deqWork.empty() || !m_deqPrefetch.empty(); });
+            m_cvWork.wait(lock,
+                          [this]
+                          {
+                              return m_bStop || !m_deqWork.empty() ||
+                                     (!m_deqPrefetch.empty() && m_nPrefetchedBytes < kPrefetchBytes);
+                          });
             if (m_bStop)
                 return;
             // Requests first, so that their textures are made on the main thread while the worker goes on; a
@@ -229,6 +238,7 @@ void TextureCache::WorkerMain()
             const auto it = m_mapPrefetched.find(item.strPath);
             if (it != m_mapPrefetched.end())
             {
+                m_nPrefetchedBytes -= it->second.pImage ? it->second.pImage->GetPixels().size() : 0;
                 result.pImage = std::move(it->second.pImage);
                 result.strFullPath = std::move(it->second.strFullPath);
                 result.strError = std::move(it->second.strError);
@@ -245,8 +255,9 @@ void TextureCache::WorkerMain()
         }
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            if (item.bPrefetch)
-                m_mapPrefetched.emplace(item.strPath, std::move(result));
+            const size_t nBytes = result.pImage ? result.pImage->GetPixels().size() : 0;
+            if (item.bPrefetch && m_mapPrefetched.emplace(item.strPath, std::move(result)).second)
+                m_nPrefetchedBytes += nBytes;
             else
                 m_deqResults.push_back(std::move(result));
             m_bWorkerBusy = false;

@@ -52,7 +52,7 @@ public:
 
     void AddImageAsync(const std::string& strPath, std::function<void(Texture*)> fnDone);
     // Sets the worker reading and decoding these (scrambled) pictures ahead of their requests, in this order,
-    // whenever no request waits, so
+    // whenever no request waits and less than a few megabytes of them wait for their requests, so
     // that work the launch does on the main thread before it asks for them overlaps their decoding. Nothing is
     // cached or called back: a later AddImageAsync of the same path takes the decoded picture (or its error)
     // instead of reading the file, and its callback runs in request order as ever. A prefetched path never
@@ -147,6 +147,10 @@ private:
     std::deque<WorkResult> m_deqResults;
     std::deque<std::string> m_deqPrefetch;             // paths to decode when no request waits
     std::map<std::string, WorkResult> m_mapPrefetched; // by request path; the oldest prefetch of a path wins
+    // The decoded bytes waiting in m_mapPrefetched. Prefetching pauses at kPrefetchBytes, so that decoding ahead
+    // of the requests overlaps the launch without holding a second copy of every picture at the peak.
+    size_t m_nPrefetchedBytes = 0;
+    static constexpr size_t kPrefetchBytes = 24u << 20;
     bool m_bWorkerBusy = false;
     bool m_bStop = false;
     std::thread m_thread;
