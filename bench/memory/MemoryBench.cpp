@@ -6,8 +6,9 @@
 // Each sample is a fresh process (the benchmark starts itself with --one-session, N times, default 5): the game
 // launched through the embedding as a host does it (the loading scene preloads every picture, then the menu),
 // into an offscreen GLES context, then the pack and level selection, a puzzle level and the arcade, and every
-// dialog over the scene it belongs to, each drawn for a number of frames. The child prints its peak RSS (getrusage)
-// and the texture cache's decoded bytes; both sides come from the same process.
+// dialog over the scene it belongs to, each drawn (and finished, as a presented frame) for a number of frames.
+// The child prints its peak RSS (getrusage) and the texture cache's decoded bytes; both sides come from the same
+// process.
 #include "bench/BenchFigures.h"
 #include "engine/core/Director.h"
 #include "engine/platform/Embedding.h"
@@ -24,6 +25,7 @@
 #include "game/ui/UIManager.h"
 #include "tests/render/OffscreenGL.h"
 
+#include <GLES2/gl2.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -70,7 +72,9 @@ int RunSession()
             for (int i = 0; i < nFrames; ++i)
             {
                 embedding.FinishLoading();
-                embedding.Frame(1.0f / 60.0f);
+                // Presented as a host's buffer swap does, which waits for the display: without it the CPU runs
+                // frames ahead of a software rasteriser and the driver holds every queued frame's memory.
+                if (embedding.Frame(1.0f / 60.0f)) glFinish();
             }
         };
         Director& director = Director::GetInstance();
