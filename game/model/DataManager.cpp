@@ -55,6 +55,7 @@ void DataManager::ResetForTests()
     m_pCallBackTarget = nullptr;
     m_pfnCallBack = nullptr;
     m_vecTips.clear();
+    m_vecTipRims.clear();
     m_nGameMode = kGameModeNone;
     m_bGameOver = false;
     m_bLevelComplete = false;

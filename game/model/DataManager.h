@@ -242,6 +242,8 @@ public:
     std::array<std::string, 10> m_strBlockImg;
     std::array<std::string, 10> m_strArcadeBlockImg;
     std::vector<std::pair<std::string, std::vector<Sprite*>>> m_vecTips;
+    // The light rims under the hint cells of every tip; they go with the tips.
+    std::vector<Sprite*> m_vecTipRims;
     int m_nGameMode = kGameModeNone;
     bool m_bGameOver = false;
     bool m_bLevelComplete = false;

@@ -1,5 +1,9 @@
 // The hint. No search is needed: the level's map is its own solution, every playable cell naming the piece that
 // covers it, so a hint just marks the cells of one piece's code with blinking copies of that piece's picture.
+// A translucent copy of a piece's colour is hard to see on the dark sockets for the dark colours and looks like
+// a lit socket for the light ones, so every hint cell also gets a light rim under it: a grey copy of the
+// lightest piece picture, a little larger than the cell, that stays while the cell above it blinks. Seen
+// through the blinking cell it turns the piece's outline into a pale, glowing patch no placed piece looks like.
 
 #include "engine/action/Actions.h"
 #include "engine/core/Node.h"
@@ -14,6 +18,11 @@ constexpr int kZHint = 4; // above the board's cell layers (-1 to 2)
 constexpr uint8_t kHintOpacityHigh = 150;
 constexpr uint8_t kHintOpacityLow = 50;
 constexpr float kHintFadeSeconds = 0.5f;
+constexpr int kZHintRim = 3; // under the hint cells, above the board's cell layers
+// The lightest piece colour: its grey copy is near white with the cell's own bevel and dark edge.
+constexpr const char* kHintRimPicture = "block/block_3.png";
+constexpr float kHintRimScale = 1.16f;
+constexpr uint8_t kHintRimOpacity = 255;
 } // namespace
 
 bool DataManager::ShowTips(int* pIndex)
@@ -65,6 +74,14 @@ bool DataManager::ShowTips(int* pIndex)
         {
             if (!cell.IsPlayable() || cell.strCode != pChosen->first.strCode)
                 continue;
+            std::unique_ptr<Sprite> pRim = MakeSprite(kHintRimPicture);
+            pRim->SetPosition(cell.pTop->GetPosition());
+            pRim->SetRotation(cell.pTop->GetRotation());
+            pRim->SetScale(kHintRimScale);
+            pRim->SetGrayscale(true);
+            pRim->SetOpacity(kHintRimOpacity);
+            m_vecTipRims.push_back(m_pMapNode->AddChild(std::move(pRim), kZHintRim));
+
             std::unique_ptr<Sprite> pHint = MakeSprite(strPicture);
             pHint->SetPosition(cell.pTop->GetPosition());
             pHint->SetRotation(cell.pTop->GetRotation());

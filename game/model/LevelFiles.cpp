@@ -97,6 +97,7 @@ void DataManager::InitSceneData()
     m_nScore = CheckedSettings::Read(m_szKeyScoreCurrent, 0, 0);
 
     m_vecTips.clear();
+    m_vecTipRims.clear();
     m_nRemovalsInFlight = 0;
     ++m_nSceneGeneration;
 }

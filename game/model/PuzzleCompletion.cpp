@@ -42,6 +42,10 @@ void DataManager::LevelCompleteAction()
             if (pSprite != nullptr)
                 pSprite->RemoveFromParent();
     m_vecTips.clear();
+    for (Sprite* pRim : m_vecTipRims)
+        if (pRim != nullptr)
+            pRim->RemoveFromParent();
+    m_vecTipRims.clear();
 
     std::vector<std::pair<Sprite*, float>> vecTurns;
     for (size_t r = 0; r < m_vecMapBlock.size(); ++r)

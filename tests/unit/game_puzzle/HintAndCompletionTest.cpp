@@ -2,7 +2,9 @@
 
 #include "PuzzleFixture.h"
 
+#include <algorithm>
 #include <set>
+#include <vector>
 
 using namespace PuzzleTest;
 
@@ -93,6 +95,65 @@ TEST_F(HintTest, MarksThePiecesSolutionCellsWithBlinkingCopiesOfItsPicture)
         Tick(sample.nFrames);
         EXPECT_NEAR(vecSprites[0]->GetOpacity(), sample.nOpacity, 2);
     }
+}
+
+TEST_F(HintTest, EveryHintCellHasASteadyLightRimUnderItThatGoesWithTheHint)
+{
+    StartPuzzle(kFiveRows);
+    ASSERT_TRUE(PlaceOnSolution(0).bAccepted);
+    const auto rimsOnBoard = [this]() {
+        std::vector<const Sprite*> vecRims;
+        for (const Node* pChild : m_pBoard->GetChildren())
+            if (pChild->GetLocalZOrder() == 3)
+                vecRims.push_back(dynamic_cast<const Sprite*>(pChild));
+        return vecRims;
+    };
+    EXPECT_TRUE(rimsOnBoard().empty());
+
+    // Two hints: pieces "2" and "3", two cells each, each cell over its own rim.
+    ASSERT_TRUE(Data().ShowTips(nullptr));
+    ASSERT_TRUE(Data().ShowTips(nullptr));
+    const std::vector<const Sprite*> vecRims = rimsOnBoard();
+    ASSERT_EQ(vecRims.size(), 4u);
+    ASSERT_EQ(Data().m_vecTipRims.size(), 4u);
+    std::set<const Sprite*> setRims(vecRims.begin(), vecRims.end());
+    for (const auto& [strCode, vecSprites] : Data().m_vecTips)
+        for (const Sprite* pHint : vecSprites)
+        {
+            const auto it = std::find_if(vecRims.begin(), vecRims.end(), [&](const Sprite* pRim) {
+                return pRim != nullptr && pRim->GetPosition() == pHint->GetPosition();
+            });
+            ASSERT_NE(it, vecRims.end()) << "no rim under a cell of piece " << strCode;
+            const Sprite* pRim = *it;
+            setRims.erase(pRim);
+            EXPECT_FLOAT_EQ(pRim->GetRotation(), pHint->GetRotation());
+            // Larger than the cell so that it shows round it; grey, so the same light rim on every colour.
+            EXPECT_GT(pRim->GetScaleX(), 1.1f);
+            EXPECT_FLOAT_EQ(pRim->GetScaleY(), pRim->GetScaleX());
+            EXPECT_TRUE(pRim->IsGrayscale());
+            EXPECT_NE(pRim->GetPicturePath(), "");
+            EXPECT_EQ(pRim->GetOpacity(), 255);
+        }
+    EXPECT_TRUE(setRims.empty()) << "a rim under no hint cell";
+
+    // The cells blink; the rims stay.
+    const Sprite* pCell = Data().m_vecTips[0].second[0];
+    for (int nFrames : {15, 15, 30})
+    {
+        const int nBefore = pCell->GetOpacity();
+        Tick(nFrames);
+        EXPECT_NE(pCell->GetOpacity(), nBefore);
+        for (const Sprite* pRim : vecRims)
+            EXPECT_EQ(pRim->GetOpacity(), 255);
+    }
+
+    // Solving the level takes the rims away with the hint cells.
+    for (int n = 1; n < 5; ++n)
+        ASSERT_TRUE(PlaceOnSolution(n).bAccepted) << n;
+    ASSERT_TRUE(Data().m_bLevelComplete);
+    EXPECT_EQ(HintSpritesOnBoard(), 0);
+    EXPECT_TRUE(rimsOnBoard().empty());
+    EXPECT_TRUE(Data().m_vecTipRims.empty());
 }
 
 class CompletionTest : public PuzzleFixture
