@@ -303,6 +303,22 @@ TEST(LayoutAssets, LoadingDotsAndPicturesAreThere)
     }
 }
 
+TEST(LayoutAssets, PageDotsAreSmallButTheirTouchAreaIsFingerSized)
+{
+    auto pRoot = Load("level_btn_dot");
+    ASSERT_NE(pRoot, nullptr);
+    auto* pDot = dynamic_cast<Button*>(pRoot->GetChildByName("dot"));
+    ASSERT_NE(pDot, nullptr);
+    // The button's picture is the touch area: at least 64 x 88 units, while the lit dot inside stays small.
+    const Size szTouch = pDot->GetContentSize();
+    EXPECT_GE(szTouch.width, 64.0f);
+    EXPECT_GE(szTouch.height, 88.0f);
+    Node* pActive = pDot->GetChildByName("active");
+    ASSERT_NE(pActive, nullptr);
+    EXPECT_LT(pActive->GetContentSize().width, szTouch.width * 0.5f);
+    EXPECT_TRUE(Inside(WorldBox(pActive), WorldBox(pDot), 0.5f));
+}
+
 TEST(LayoutAssets, NodesStartInTheStateTheScenesExpect)
 {
     // The scenes only ever show or hide some of these, so a wrong start state stays wrong on screen: a dot lit

@@ -145,10 +145,20 @@ TEST_F(LoadingTest, DueGiftOpensOverTheLoadingScreenAndItsOkGoesToTheMenu)
     store.SetIntegerForKey("key_data", 0);
     Loading* pScene = StartLoading();
     ASSERT_NE(pScene, nullptr);
+    ASSERT_NE(pScene->m_pRootNode, nullptr);
+    Node* pCaption = pScene->m_pRootNode->GetChildByName("loading");
+    Node* pDots = pScene->m_pRootNode->GetChildByName("dot");
+    ASSERT_NE(pCaption, nullptr);
+    ASSERT_NE(pDots, nullptr);
+    EXPECT_TRUE(pCaption->IsVisible());
+    EXPECT_TRUE(pDots->IsVisible());
     TextureCache::GetInstance().FinishAsync();
     EXPECT_LT(TicksUntilSwitch(100), 0.0f);
     UIManager& ui = UIManager::GetInstance();
     ASSERT_TRUE(ui.GetUI(eUIGift));
+    // Loading is over: "LOADING" and its dots would show cut off under the card on a tall screen.
+    EXPECT_FALSE(pCaption->IsVisible());
+    EXPECT_FALSE(pDots->IsVisible());
     EXPECT_EQ(ui.GetUIDlg(eUIGift)->GetParent(), pScene);
     EXPECT_EQ(ui.GetUIDlg(eUIGift)->GetPosition(), Vec2(360.0f, 640.0f)); // no slide
     EXPECT_EQ(DataManager::GetInstance().GetHintNumber(), 4);
