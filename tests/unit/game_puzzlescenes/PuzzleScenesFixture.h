@@ -50,6 +50,20 @@ inline std::string LevelMap()
     return "1;1;2;2,1;3;3;2,-1;3;0;-1";
 }
 
+// The level buttons' font: ten digits, each 30 units wide, so two digits fit a 120-wide button with room to
+// spare and three do not.
+inline std::string DigitsFont()
+{
+    std::string strFont = "info face=\"Digits\" size=32 bold=0 italic=0 unicode=1 padding=0,0,0,0 spacing=0,0\n"
+                          "common lineHeight=40 base=32 scaleW=300 scaleH=40 pages=1 packed=0\n"
+                          "page id=0 file=\"digits.png\"\n"
+                          "chars count=10\n";
+    for (int d = 0; d < 10; ++d)
+        strFont += "char id=" + std::to_string('0' + d) + " x=" + std::to_string(30 * d) +
+                   " y=0 width=30 height=40 xoffset=0 yoffset=0 xadvance=30 page=0 chnl=15\n";
+    return strFont;
+}
+
 inline void AddPicture(const std::string& strKey, int nWidth, int nHeight)
 {
     Image image;
@@ -73,6 +87,7 @@ inline void AddAllPictures()
         {"test/lock.png", {120, 120}}, {"test/lock_gift.png", {120, 120}}, {"test/dot.png", {30, 30}},
         {"test/dot_on.png", {30, 30}}, {"test/tip.png", {120, 100}},       {"test/tip_title.png", {80, 20}},
         {"test/plus.png", {30, 30}},   {"test/caption.png", {100, 40}},    {"test/light.png", {300, 300}},
+        {"test/digits.png", {300, 40}},
     };
     for (const auto& [strKey, size] : mapTest)
         AddPicture(strKey, size.first, size.second);
@@ -129,6 +144,7 @@ protected:
         SettingsStore::GetInstance().SetBoolForKey("key_sound", false);
 
         WriteLevelFiles();
+        WriteFile("test/digits.fnt", DigitsFont());
         Director::GetInstance().Reset();
         SetScreen(720.0f, 1280.0f);
         AddAllPictures();

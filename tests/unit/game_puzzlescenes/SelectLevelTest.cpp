@@ -3,6 +3,7 @@
 
 #include "PuzzleScenesFixture.h"
 
+#include "engine/ui/BitmapLabel.h"
 #include "engine/ui/PageView.h"
 #include "game/scenes/GamePlay.h"
 #include "game/scenes/SelectLevel.h"
@@ -134,6 +135,44 @@ TEST_F(SelectLevelTest, UnlockLevelDecidesLooksAndPresses)
         std::vector<int> vecLit(static_cast<size_t>(pScene->m_nPageCt), 0);
         vecLit[static_cast<size_t>(c.nPage)] = 255;
         EXPECT_EQ(DotOpacities(pScene), vecLit);
+    }
+}
+
+TEST_F(SelectLevelTest, ThreeDigitNumbersShrinkToTheButtonsInnerWidth)
+{
+    // A pack of 120 levels, all open: the last page holds 101 to 120.
+    FinishTutorial();
+    Data().m_vecLevelCt[1] = 120;
+    SelectLevel* pScene = Open(2, 120);
+    ASSERT_NE(pScene, nullptr);
+    struct Case
+    {
+        int nLevel;
+        bool bShrunk;
+    };
+    for (const Case& c : {Case{1, false}, Case{99, false}, Case{100, true}, Case{120, true}})
+    {
+        SCOPED_TRACE(c.nLevel);
+        Node* pButton = Find(LevelEntry(pScene, c.nLevel), "btn_level");
+        ASSERT_NE(pButton, nullptr);
+        auto* pNumber = dynamic_cast<BitmapLabel*>(Find(pButton, "text"));
+        ASSERT_NE(pNumber, nullptr);
+        EXPECT_EQ(pNumber->GetString(), std::to_string(c.nLevel));
+        const float fWidth = pNumber->GetContentSize().width * pNumber->GetScaleX();
+        // The label's font is 30 units a digit on 120-wide buttons.
+        EXPECT_FLOAT_EQ(pNumber->GetContentSize().width, 30.0f * static_cast<float>(std::to_string(c.nLevel).size()));
+        EXPECT_FLOAT_EQ(pNumber->GetScaleY(), pNumber->GetScaleX()) << "the digits keep their shape";
+        if (c.bShrunk)
+        {
+            EXPECT_LT(pNumber->GetScaleX(), 1.0f);
+            // Clear of both edges of the button, and still as wide as that room allows.
+            EXPECT_LE(fWidth, pButton->GetContentSize().width - 40.0f);
+            EXPECT_GE(fWidth, 60.0f);
+        }
+        else
+        {
+            EXPECT_FLOAT_EQ(pNumber->GetScaleX(), 1.0f);
+        }
     }
 }
 
