@@ -9,6 +9,7 @@
 #include "engine/store/SettingsStore.h"
 #include "game/app/LaunchTimes.h"
 #include "hosts/common/AutomationHooks.h"
+#include "hosts/common/RedrawAutomation.h"
 #include "hosts/common/Script.h"
 
 #include <GLES2/gl2.h>
@@ -123,6 +124,11 @@ bool WebHost::Start(const ApplicationFactory& fnCreateApplication)
     if (!pApplication) return false;
     m_pEmbedding = std::make_unique<Embedding>(std::move(pApplication));
     SetEmbedding(m_pEmbedding.get());
+    // As on the desktop: a frame whose picture would not change is not drawn (the canvas keeps the last one).
+    m_pEmbedding->SetShowRedraws(m_options.bShowRedraws);
+    m_pEmbedding->SetCheckRedraws(m_options.bCheckRedraws);
+    Director::GetInstance().SetRedrawOnChange(!m_options.bRedrawAlways);
+    RegisterRedrawAutomation(*m_pEmbedding);
 
     GLViewConfig config;
     config.nWidth = m_options.nWindowWidth;
