@@ -14,7 +14,6 @@
 
 #include <GLES2/gl2.h>
 #include <emscripten.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -30,7 +29,6 @@ constexpr double kScriptSliceMs = 40.0;
 // The page mounts IndexedDB on the first and fills the second with the asset tree before main.
 constexpr const char* kDataDir = "/data/";
 constexpr const char* kAssetsDir = "/res/";
-constexpr const char* kSettingsFile = "/data/settings.db";
 
 WebHost* g_pCurrent = nullptr;
 
@@ -71,9 +69,6 @@ void MainLoopCallback(void* pHost)
 EM_JS(void, PageReport, (const char* szKind, const char* szText), {
     if (Module.pentavoReport) Module.pentavoReport(UTF8ToString(szKind), UTF8ToString(szText));
 });
-EM_JS(void, PageFlushSaves, (), {
-    if (Module.pentavoFlushSaves) Module.pentavoFlushSaves();
-});
 // clang-format on
 
 WebHost::WebHost(CommandLine options, bool bGlCheck) : m_options(std::move(options)), m_bGlCheck(bGlCheck)
@@ -106,6 +101,7 @@ void WebHost::Configure()
     files.CreateDirectories(launch.strDataDir);
     files.SetWritablePath(launch.strDataDir);
     SettingsStore::SetDataDir(launch.strDataDir);
+    m_saves.Install();
     if (m_options.nSeed) Random::Seed(*m_options.nSeed);
     if (m_options.nTodayYear)
         LocalClock::SetToday(LocalDate{*m_options.nTodayYear, *m_options.nTodayMonth, *m_options.nTodayDay});
@@ -305,6 +301,7 @@ void WebHost::PumpEvents()
         case eHostEvent::eHostEventResize:
             ReportSurfaceSize();
             break;
+        case eHostEvent::eHostEventExposed: // the canvas keeps its last picture
         case eHostEvent::eHostEventBackground:
         case eHostEvent::eHostEventForeground:
             // The page reports the tab's visibility as it changes (PageHidden); SDL's copy of it arrives only
@@ -317,13 +314,7 @@ void WebHost::PumpEvents()
 
 void WebHost::FlushSavesIfChanged()
 {
-    struct stat st{};
-    if (stat(kSettingsFile, &st) != 0) return;
-    const std::string strStamp = std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
-                                 std::to_string(st.st_mtim.tv_nsec) + ":" + std::to_string(st.st_ino);
-    if (strStamp == m_strSavesStamp) return;
-    m_strSavesStamp = strStamp;
-    PageFlushSaves();
+    m_saves.Pump();
 }
 
 void WebHost::PageHidden(bool bHidden)

@@ -18,6 +18,7 @@
 #include "engine/platform/SdlGLView.h"
 #include "hosts/common/SeamScriptTarget.h"
 #include "hosts/desktop/CommandLine.h"
+#include "hosts/web/WebSaves.h"
 
 #include <functional>
 #include <memory>
@@ -67,7 +68,7 @@ private:
     void ReportSurfaceSize();
     void RunScriptSlice();
     void FinishScript(const ScriptOutcome& outcome);
-    // Asks the page to flush the data directory to IndexedDB when settings.db changed since the last time.
+    // Hands the page every saved file that changed since the last time, for IndexedDB.
     void FlushSavesIfChanged();
 
     CommandLine m_options;
@@ -85,5 +86,5 @@ private:
     size_t m_nNextCommand = 0;
     bool m_bScriptRunning = false;
 
-    std::string m_strSavesStamp; // settings.db's size, change time and inode at the last flush
+    WebSaves m_saves;
 };

@@ -6,6 +6,7 @@
 #include "hosts/desktop/CommandLine.h"
 #include "hosts/desktop/DesktopServices.h"
 #include "game/app/AppDelegate.h"
+#include "engine/store/SettingsStore.h"
 #include "hosts/web/WebHost.h"
 
 #include <emscripten.h>
@@ -28,6 +29,12 @@ EMSCRIPTEN_KEEPALIVE void pentavo_page_hidden(int nHidden)
 EMSCRIPTEN_KEEPALIVE void pentavo_browser_back()
 {
     if (WebHost* pHost = WebHost::GetCurrent()) pHost->BrowserBack();
+}
+
+// The store's last transaction handed to its writer (0: none yet); the page compares it with what it has stored.
+EMSCRIPTEN_KEEPALIVE double pentavo_saves_sequence()
+{
+    return static_cast<double>(SettingsStore::GetInstance().GetLastSequence());
 }
 
 // The state dump as JSON text; valid until the next call.

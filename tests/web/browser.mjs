@@ -46,12 +46,15 @@ export async function openPage(browser, { width = 720, height = 1280, ratio = 1,
 }
 
 // Loads the game with a query and waits until it runs (the first frame) or fails.
-export async function loadGame(page, url, query = "", { timeout = 120000 } = {}) {
+// untilMain: return once the game's main has started (a headless script draws no first frame, and would otherwise
+// be waited for to its end).
+export async function loadGame(page, url, query = "", { timeout = 120000, untilMain = false } = {}) {
   await page.goto(url + "index.html" + (query ? "?" + query : ""), { waitUntil: "load" });
-  await page.waitForFunction(() => window.pentavo && (window.pentavo.firstFrameMs !== null ||
-                                                     window.pentavo.phase === "failed" ||
-                                                     (window.pentavo.script !== null)),
-                             { timeout, polling: 100 });
+  await page.waitForFunction((main) => window.pentavo && (window.pentavo.firstFrameMs !== null ||
+                                                         window.pentavo.phase === "failed" ||
+                                                         (main && window.pentavo.phase === "running") ||
+                                                         (window.pentavo.script !== null)),
+                             { timeout, polling: 100 }, untilMain);
   const failed = await page.evaluate(() => window.pentavo.error);
   if (failed) throw new Error("the page failed: " + failed + "\n" + page.pentavoConsole.join("\n"));
 }

@@ -5,7 +5,7 @@
 // - Scenarios: chosen scripts of tests/scenario run on the desktop host (headless) and in the page (?script=,
 //   headless=1: the same fixed frames, not drawn) with the same seed, date, window and prepared settings; their
 //   dumps must be identical apart from the wall-clock launch figures. Kill-and-resume is a page reload in the
-//   middle of the first run, as soon as its dump says the moves are made.
+//   middle of the first run, once its dump says the moves are made and the page has stored the last commit.
 // - Real input: the touches a script made (world units, reported by the page) are replayed in a fresh page as
 //   DevTools touch events at screen coordinates, and must play the tutorial's first step and a normal drop.
 // - Pixels: the menu captured by the desktop host and by the page differs by at most kMaxMeanChannelError.
@@ -134,6 +134,12 @@ async function runWeb(browser, server, c) {
   const dir = path.join(FILES, c.name);
   fs.rmSync(dir, { recursive: true, force: true });
   const scripts = prepareScripts(c, dir);
+  c.runs.forEach((run, i) => {
+    // A script command runs to its end before the page gets the browser's thread back, so a day-long wait would
+    // hold the page (and the reload) for a minute of fast-forwarded frames: the killed run ends there instead and
+    // the page idles, as a player who stopped moving; the reload is the kill.
+    if (run.killWhen) fs.writeFileSync(scripts[i], fs.readFileSync(scripts[i], "utf8").replace(/^wait 86400$/m, ""));
+  });
   const base = {};
   if (c.prefill) {
     prefillDb(c.prefill, path.join(dir, "settings.db"));
@@ -149,12 +155,16 @@ async function runWeb(browser, server, c) {
     for (const [i, run] of c.runs.entries()) {
       const params = { ...(i === 0 ? base : {}), headless: "1", ...runArgs(run),
                        script: `test-files/${c.name}/${path.basename(scripts[i])}` };
-      await loadGame(page, server.url, query(params));
+      await loadGame(page, server.url, query(params), { untilMain: !!run.killWhen });
       if (run.killWhen) {
-        // Reload the page the moment the file is written: nothing waits for the saves to reach IndexedDB
-        // beyond what the game and the page do on their own after each commit.
+        // Reload once the file is written and the page says IndexedDB holds the store's last commit: a scripted
+        // game makes its moves within milliseconds, a player closing the tab takes longer than the one IndexedDB
+        // write the page makes on its own after each commit. Nothing here asks the page to save.
         await page.waitForFunction((f) => { try { window.pentavo.readFile("/" + f); return true; } catch (e) { return false; } },
                                    { timeout: 300000, polling: 50 }, run.killWhen);
+        const lastSequence = await page.evaluate(() => window.pentavo.lastSequence());
+        assert(lastSequence > 0, "the moves before the kill committed nothing");
+        await page.waitForFunction((n) => window.pentavo.savedSequence >= n, { timeout: 20000, polling: 20 }, lastSequence);
         for (const name of c.dumps || []) {
           try { dumps[name] = JSON.parse((await readGameFile(page, "/" + name)).toString("utf8")); } catch (e) { /* later run */ }
         }
@@ -343,6 +353,55 @@ async function main() {
         assert(errors.length === 0, "WebGL errors: " + errors.join(", "));
       } finally {
         await context.close();
+      }
+    });
+
+    await test("saves: what an earlier page kept in IDBFS is read once and kept in the page's own store", async () => {
+      const dir = path.join(FILES, "migrate");
+      fs.mkdirSync(dir, { recursive: true });
+      prefillDb("arcade_tutorial_done.settings", path.join(dir, "settings.db"));
+      fs.writeFileSync(path.join(dir, "read.txt"), "wait 0.5\ndump migrated.json\n");
+      const context = await browser.createBrowserContext();
+      try {
+        const page = await openPage(context, VIEWPORT);
+        // The earlier page's storage as Emscripten's IDBFS laid it out: database "/data", version 21, store
+        // FILE_DATA keyed by path, with the folder and the file.
+        await page.goto(server.url + "res-manifest.json");
+        const db = [...fs.readFileSync(path.join(dir, "settings.db"))];
+        await page.evaluate((bytes) => new Promise((resolve, reject) => {
+          const request = indexedDB.open("/data", 21);
+          request.onupgradeneeded = () => {
+            const store = request.result.createObjectStore("FILE_DATA");
+            store.createIndex("timestamp", "timestamp", { unique: false });
+          };
+          request.onsuccess = () => {
+            const transaction = request.result.transaction("FILE_DATA", "readwrite");
+            const store = transaction.objectStore("FILE_DATA");
+            const now = new Date();
+            store.put({ timestamp: now, mode: 0o40777 }, "/data");
+            store.put({ timestamp: now, mode: 0o100644, contents: new Uint8Array(bytes) }, "/data/settings.db");
+            transaction.oncomplete = () => { request.result.close(); resolve(); };
+            transaction.onerror = () => reject(transaction.error);
+          };
+          request.onerror = () => reject(request.error);
+        }), db);
+        const run = { ...TOUCH_START, headless: "1", script: "test-files/migrate/read.txt" };
+        for (const round of ["read from IDBFS", "read from the page's store"]) {
+          await loadGame(page, server.url, query(run));
+          const outcome = await waitForScript(page);
+          assert(outcome.status === 0, `${round}: ${JSON.stringify(outcome)}`);
+          const dump = JSON.parse((await readGameFile(page, "/migrated.json")).toString("utf8"));
+          assert(dump.settings.arcade_tutorial === 1 && dump.settings.arcade_tutorial_data === 3,
+                 `${round}: the tutorial's progress is lost: ${JSON.stringify(dump.settings)}`);
+          if (round === "read from IDBFS") {
+            await page.waitForFunction(() => window.pentavo.savesStored > 0, { timeout: 20000, polling: 50 });
+            // The old database could go now; the page's own store must be what the next visit reads.
+            await page.evaluate(() => new Promise((resolve) => { const r = indexedDB.deleteDatabase("/data"); r.onsuccess = r.onerror = r.onblocked = resolve; }));
+          }
+        }
+      } finally {
+        await context.close();
+        fs.rmSync(dir, { recursive: true, force: true });
       }
     });
 

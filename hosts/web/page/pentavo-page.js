@@ -1,5 +1,5 @@
 // The page around the game: fetches the asset tree into the game's file system (with the progress it really
-// makes), mounts the saves on IndexedDB, turns the address's query into the game's command line, and connects what
+// makes), reads the saves from IndexedDB (and stores every saved file the game hands over), turns the address's query into the game's command line, and connects what
 // only the page sees: the tab's visibility, the browser's back button, and the first touch that may start audio.
 //
 // Query: the desktop host's options without the dashes, e.g. ?seed=7&today=2026-03-01&script=tests/scenario/x.txt
@@ -29,12 +29,14 @@
     touches: [],           // a script's touches: {id, phase (0 down, 1 move, 2 up), x, y} in world units
     fetchedBytes: 0,
     totalBytes: 0,
-    savesFlushed: 0,       // completed flushes of the data directory to IndexedDB
-    flushing: false,
+    savesStored: 0,        // IndexedDB transactions of saved files completed
+    savedSequence: 0,      // the newest settings.db commit (the store's sequence) that IndexedDB holds
     log: [],
     readFile: (path) => Module.FS.readFile(path),
     readText: (path) => Module.FS.readFile(path, { encoding: "utf8" }),
-    flushed: () => flushIdle(),
+    stored: () => storedIdle(),
+    // The store's last commit handed to its writer: once savedSequence reaches it, a reload loses nothing.
+    lastSequence: () => Module._pentavo_saves_sequence(),
     dump: () => JSON.parse(Module.UTF8ToString(Module._pentavo_dump())),
   };
 
@@ -46,23 +48,86 @@
     console.error("pentavo: " + text);
   }
 
-  // --- Saves: /data on IndexedDB; one flush at a time, and one more if something changed meanwhile ---------------
-  let flushAgain = false;
+  // --- Saves: every file of /data as one IndexedDB record, written whole as the game hands it over ------------
+  // The game hands a file over only in a consistent state (settings.db right after a durable commit), so a record
+  // is always a whole file; one transaction at a time, and what changed meanwhile goes with the next one.
+  const SAVES_DB = "pentavo-saves";
+  const SAVES_STORE = "files";
+  let savesDb = null;
+  const pendingFiles = new Map(); // name -> {bytes (null: delete), sequence}
+  let storing = false;
   let idleWaiters = [];
-  function flushSaves() {
-    if (state.flushing) { flushAgain = true; return; }
-    state.flushing = true;
-    Module.FS.syncfs(false, (err) => {
-      state.flushing = false;
-      if (err) console.error("pentavo: saving to IndexedDB failed", err);
-      else state.savesFlushed++;
-      if (flushAgain) { flushAgain = false; flushSaves(); return; }
-      const waiters = idleWaiters; idleWaiters = [];
-      waiters.forEach((w) => w());
+
+  function openSaves() {
+    return new Promise((resolve, reject) => {
+      const request = indexedDB.open(SAVES_DB, 1);
+      request.onupgradeneeded = () => request.result.createObjectStore(SAVES_STORE);
+      request.onsuccess = () => resolve(request.result);
+      request.onerror = () => reject(request.error);
     });
   }
-  function flushIdle() {
-    return new Promise((resolve) => { if (!state.flushing) resolve(); else idleWaiters.push(resolve); });
+
+  function savesRequest(mode, work) {
+    return new Promise((resolve, reject) => {
+      const transaction = savesDb.transaction(SAVES_STORE, mode, { durability: "strict" });
+      const result = work(transaction.objectStore(SAVES_STORE));
+      transaction.oncomplete = () => resolve(result && result.result);
+      transaction.onerror = transaction.onabort = () => reject(transaction.error);
+    });
+  }
+
+  function storeFile(name, bytes, sequence) {
+    pendingFiles.set(name, { bytes, sequence });
+    if (!storing) storeNext();
+  }
+
+  function storeNext() {
+    if (!savesDb || pendingFiles.size === 0) {
+      storing = false;
+      const waiters = idleWaiters; idleWaiters = [];
+      waiters.forEach((w) => w());
+      return;
+    }
+    storing = true;
+    const batch = new Map(pendingFiles);
+    pendingFiles.clear();
+    savesRequest("readwrite", (store) => {
+      for (const [name, file] of batch) {
+        if (file.bytes) store.put(file.bytes, name);
+        else store.delete(name);
+      }
+    }).then(() => {
+      for (const file of batch.values()) state.savedSequence = Math.max(state.savedSequence, file.sequence);
+      state.savesStored++;
+      storeNext();
+    }, (err) => {
+      // Kept for the next try; a newer copy handed over meanwhile wins.
+      console.error("pentavo: saving to IndexedDB failed; trying again", err);
+      for (const [name, file] of batch) if (!pendingFiles.has(name)) pendingFiles.set(name, file);
+      setTimeout(storeNext, 1000);
+    });
+  }
+
+  function storedIdle() {
+    return new Promise((resolve) => { if (!storing) resolve(); else idleWaiters.push(resolve); });
+  }
+
+  // An earlier version of this page kept /data through Emscripten's IDBFS (a database named after the folder).
+  async function readOldSaves() {
+    const FS = Module.FS;
+    const files = new Map();
+    if (!(await indexedDB.databases()).some((d) => d.name === "/data")) return files;
+    try {
+      FS.mount(Module.IDBFS, {}, "/data");
+      await new Promise((resolve, reject) => FS.syncfs(true, (err) => (err ? reject(err) : resolve())));
+      for (const name of FS.readdir("/data")) {
+        if (FS.isFile(FS.stat("/data/" + name).mode)) files.set(name, FS.readFile("/data/" + name));
+      }
+    } catch (e) {
+      console.error("pentavo: reading the saves of an earlier version failed", e);
+    }
+    try { FS.unmount("/data"); } catch (e) { /* never mounted */ }
+    return files;
   }
 
   // --- The command line --------------------------------------------------------------------------------------
@@ -132,26 +197,40 @@
     return name;
   }
 
-  // The saves from IndexedDB; fresh=1 empties them, settings=URL (tests) replaces settings.db with that file.
+  // The saves from IndexedDB into /data; fresh=1 empties them, settings=URL (tests) starts from that settings.db.
   async function mountSaves() {
     const FS = Module.FS;
     FS.mkdir("/data");
-    FS.mount(Module.IDBFS, {}, "/data");
-    await new Promise((resolve) => FS.syncfs(true, (err) => {
-      if (err) console.error("pentavo: reading the saves from IndexedDB failed", err);
-      resolve();
-    }));
-    if (params.get("fresh") === "1" || params.has("settings")) {
-      for (const name of FS.readdir("/data")) if (name !== "." && name !== "..") FS.unlink("/data/" + name);
+    let files = new Map();
+    try {
+      savesDb = await openSaves();
+      const [names, contents] = await Promise.all([savesRequest("readonly", (store) => store.getAllKeys()),
+                                                   savesRequest("readonly", (store) => store.getAll())]);
+      names.forEach((name, i) => files.set(name, contents[i]));
+    } catch (e) {
+      savesDb = null;
+      console.error("pentavo: IndexedDB cannot be used; progress lasts only while this page is open", e);
     }
-    if (params.has("settings")) FS.writeFile("/data/settings.db", await fetchBytes(params.get("settings")));
+    if (savesDb && files.size === 0) {
+      files = await readOldSaves();
+      for (const [name, bytes] of files) storeFile(name, bytes, 0);
+    }
+    if (params.get("fresh") === "1" || params.has("settings")) {
+      for (const name of files.keys()) storeFile(name, null, 0);
+      files = new Map();
+    }
+    if (params.has("settings")) {
+      const bytes = await fetchBytes(params.get("settings"));
+      files.set("settings.db", bytes);
+      storeFile("settings.db", bytes, 0);
+    }
+    for (const [name, bytes] of files) FS.writeFile("/data/" + name, bytes);
   }
 
   // --- What only the page sees -------------------------------------------------------------------------------
   function connectPage() {
     document.addEventListener("visibilitychange", () => {
       Module._pentavo_page_hidden(document.hidden ? 1 : 0);
-      if (document.hidden) flushSaves();
     });
     // The browser's back button is the phone's back key: the page keeps one entry of its own on top, so going
     // back stays on the page and the game decides (a dialog closes, the menu asks to leave).
@@ -195,7 +274,7 @@
         fail(text);
       }
     },
-    pentavoFlushSaves: flushSaves,
+    pentavoStoreFile: storeFile,
     onAbort: (what) => fail("the game stopped: " + what),
     onRuntimeInitialized: () => {
       state.runtimeMs = performance.now();
