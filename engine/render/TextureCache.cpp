@@ -144,7 +144,8 @@ Texture* TextureCache::GetTextureForKey(const std::string& strFullPathOrPath) co
 {
     if (auto it = m_mapTextures.find(strFullPathOrPath); it != m_mapTextures.end())
         return it->second.get();
-    const std::string strFullPath = FileUtils::GetInstance().FullPathForFilename(strFullPathOrPath);
+    // A file still on its way has not been loaded under its full path yet: no need to wait for it.
+    const std::string strFullPath = FileUtils::GetInstance().FullPathIfDelivered(strFullPathOrPath);
     if (strFullPath.empty())
         return nullptr;
     auto it = m_mapTextures.find(strFullPath);
@@ -277,7 +278,8 @@ void TextureCache::AddImageAsync(const std::string& strPath, std::function<void(
     WorkItem item;
     item.nId = pending.nId;
     item.strPath = strPath;
-    const std::string strFullPath = FileUtils::GetInstance().FullPathForFilename(strPath);
+    // Only the cache is asked here (the worker reads the file, waiting for it if it is still on its way).
+    const std::string strFullPath = FileUtils::GetInstance().FullPathIfDelivered(strPath);
     if (!strFullPath.empty() && m_mapTextures.count(strFullPath))
         pending.strCachedKey = strFullPath;
     else if (m_mapTextures.count(strPath))

@@ -6,7 +6,8 @@
 // reads the file, unscrambles the bytes (ScrambleBytes) and decodes them. Textures are created, added to the cache
 // under the file's full path, and the callbacks run on the main thread, in request order, from PumpAsync() (the
 // Director calls it once per Tick). A missing or undecodable file gives one log line naming it, and its callback
-// still runs, with nullptr, so completion order holds.
+// still runs, with nullptr, so completion order holds. A file still on its way (FileUtils::ExpectFiles) is waited
+// for by the worker, never by the main thread: the loader's progress then follows the files' arrival.
 //
 // All members except the worker's own code are main-thread only.
 //

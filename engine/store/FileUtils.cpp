@@ -122,18 +122,77 @@ std::string FileUtils::ResolveSearchPath(const std::string& strPath) const
 
 std::string FileUtils::FullPathForFilename(const std::string& strName) const
 {
-    if (strName.empty()) return "";
-    if (IsAbsolute(strName)) return IsRegularFile(strName) ? strName : "";
+    return Lookup(strName, eLookup::eWait);
+}
 
-    std::shared_lock lock(m_mutex);
-    std::string strCandidate = m_strDefaultRoot + strName;
-    if (IsRegularFile(strCandidate)) return strCandidate;
-    for (const std::string& strPath : m_vecSearchPaths)
+std::string FileUtils::FullPathIfDelivered(const std::string& strName) const
+{
+    return Lookup(strName, eLookup::eQuiet);
+}
+
+std::string FileUtils::Lookup(const std::string& strName, eLookup eMode) const
+{
+    if (strName.empty()) return "";
+    std::vector<std::string> vecCandidates;
+    if (IsAbsolute(strName))
+        vecCandidates.push_back(strName);
+    else
     {
-        strCandidate = ResolveSearchPath(strPath) + strName;
+        std::shared_lock lock(m_mutex);
+        vecCandidates.reserve(1 + m_vecSearchPaths.size());
+        vecCandidates.push_back(m_strDefaultRoot + strName);
+        for (const std::string& strPath : m_vecSearchPaths)
+            vecCandidates.push_back(ResolveSearchPath(strPath) + strName);
+    }
+    for (const std::string& strCandidate : vecCandidates)
+    {
+        // A file still on its way may come to win over a later candidate that exists: no answer yet.
+        if (!AwaitDelivery(strCandidate, eMode)) return "";
         if (IsRegularFile(strCandidate)) return strCandidate;
     }
     return "";
+}
+
+bool FileUtils::AwaitDelivery(const std::string& strPath, eLookup eMode) const
+{
+    if (m_nExpected.load(std::memory_order_acquire) == 0) return true;
+    std::unique_lock lock(m_mutexExpected);
+    if (m_setExpected.count(strPath) == 0) return true;
+    if (eMode == eLookup::eQuiet) return false;
+    if (std::this_thread::get_id() == m_idDeliverer)
+    {
+        const bool bFirst = m_setWarned.insert(strPath).second;
+        lock.unlock();
+        if (bFirst)
+            LOG_WARN(kTag, "%s is read before it has arrived, on the thread that delivers it (which cannot wait): "
+                           "taken as absent", strPath.c_str());
+        return false;
+    }
+    m_cvDelivered.wait(lock, [&] { return m_setExpected.count(strPath) == 0; });
+    return true;
+}
+
+void FileUtils::ExpectFiles(const std::vector<std::string>& vecFullPaths)
+{
+    std::lock_guard lock(m_mutexExpected);
+    m_idDeliverer = std::this_thread::get_id();
+    m_setExpected.insert(vecFullPaths.begin(), vecFullPaths.end());
+    m_nExpected.store(m_setExpected.size(), std::memory_order_release);
+}
+
+void FileUtils::FileDelivered(const std::string& strFullPath)
+{
+    {
+        std::lock_guard lock(m_mutexExpected);
+        if (m_setExpected.erase(strFullPath) == 0) return;
+        m_nExpected.store(m_setExpected.size(), std::memory_order_release);
+    }
+    m_cvDelivered.notify_all();
+}
+
+size_t FileUtils::GetExpectedCount() const
+{
+    return m_nExpected.load(std::memory_order_acquire);
 }
 
 bool FileUtils::IsFileExist(const std::string& strName) const

@@ -9,9 +9,20 @@
 // from any thread, the texture loader's included. Changing the root or the search paths is meant for start-up on
 // the main thread; it is safe but a lookup running at the same moment sees either the old or the new list.
 // Writes are atomic (a temporary file beside the target, then a rename) and may be called from any thread.
+//
+// Files on their way: a host whose tree arrives while the game runs (the browser page streams it in) announces
+// the files still coming by full path, before the game starts, and reports each as delivered once it is written
+// (or given up). A lookup that meets an announced file waits until it is delivered, on every thread but the one
+// that announced them: that thread delivers them, so it never waits (a browser's page thread must not block);
+// there a file still on its way is absent, with one log line naming it the first time.
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
+#include <set>
 #include <shared_mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -34,6 +45,9 @@ public:
 
     // Full path of the first existing file for strName, or "" when there is none. Never throws.
     std::string FullPathForFilename(const std::string& strName) const;
+    // The same lookup, but it never waits and never logs: "" while a file it would look at is still on its way
+    // (for checks that a later read repeats, like the texture cache's "already loaded?").
+    std::string FullPathIfDelivered(const std::string& strName) const;
     bool IsFileExist(const std::string& strName) const;
     bool IsDirectoryExist(const std::string& strPath) const;
 
@@ -45,6 +59,13 @@ public:
     // naming the file, when the file could not be written; the old content is then untouched.
     bool WriteStringToFile(const std::string& strContent, const std::string& strFullPath) const;
     bool WriteDataToFile(const std::vector<uint8_t>& vecData, const std::string& strFullPath) const;
+
+    // Announces files still on their way (full paths); the calling thread becomes the one that delivers them.
+    void ExpectFiles(const std::vector<std::string>& vecFullPaths);
+    // The file is written, or will not come: lookups of it see the disk as it is from now on.
+    void FileDelivered(const std::string& strFullPath);
+    // Announced files not delivered yet.
+    size_t GetExpectedCount() const;
 
     // mkdir -p. True when the directory exists afterwards.
     bool CreateDirectories(const std::string& strPath) const;
@@ -60,6 +81,14 @@ public:
 private:
     FileUtils();
 
+    enum class eLookup
+    {
+        eWait, // wait for a file on its way (or, on the delivering thread, log it and give up)
+        eQuiet // give up at once, without a line
+    };
+    std::string Lookup(const std::string& strName, eLookup eMode) const;
+    // True when strPath may be looked at now: not on its way, or waited for until delivered.
+    bool AwaitDelivery(const std::string& strPath, eLookup eMode) const;
     bool WriteBytes(const void* pData, size_t nSize, const std::string& strFullPath) const;
     std::string ResolveSearchPath(const std::string& strPath) const; // under m_mutex
 
@@ -67,4 +96,13 @@ private:
     std::string m_strDefaultRoot;
     std::vector<std::string> m_vecSearchPaths; // as added, unresolved
     std::string m_strWritablePath;
+
+    // Files on their way, under m_mutexExpected (never held while the disk is looked at: a browser's worker
+    // threads read the file system through the page thread, which takes this lock to deliver).
+    mutable std::mutex m_mutexExpected;
+    mutable std::condition_variable m_cvDelivered;
+    std::set<std::string> m_setExpected;
+    mutable std::set<std::string> m_setWarned; // expected files already logged as read too early
+    std::thread::id m_idDeliverer;
+    std::atomic<size_t> m_nExpected{0};
 };

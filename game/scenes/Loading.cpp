@@ -201,6 +201,10 @@ void Loading::Update(float fDelta)
     m_fOverTime += fDelta;
     if (m_fOverTime < kFinishDelay)
         return;
+    // Where the tree arrives while the game runs (a browser page), the scenes after this one read their files on
+    // this thread, which cannot wait for one still on its way: the dots go on until every file is in.
+    if (FileUtils::GetInstance().GetExpectedCount() > 0)
+        return;
     UnscheduleUpdate();
     LaunchTimes::GetInstance().MarkWaitOver();
     if (!UpdateGift())

@@ -1,7 +1,8 @@
 #pragma once
 // The first scene of every launch: the loading screen with its running dots while every scrambled picture of
 // the game is brought into the texture cache through the one loader thread. A moment after the last picture has
-// arrived it opens the daily gift over itself, when one is due, or goes on to the main menu.
+// arrived (and every file of the tree still on its way, see FileUtils::ExpectFiles) it opens the daily gift over
+// itself, when one is due, or goes on to the main menu.
 //
 // It has no back-key handler: back does nothing while loading.
 

@@ -26,7 +26,8 @@ namespace
 constexpr float kMaxFrameStep = 0.25f;
 // A script gives the browser's thread back after this long, so the page stays responsive and can be read.
 constexpr double kScriptSliceMs = 40.0;
-// The page mounts IndexedDB on the first and fills the second with the asset tree before main.
+// The page mounts IndexedDB on the first and streams the asset tree into the second (what the launch reads on
+// this thread before main, the pictures while the game runs: FileUtils::ExpectFiles).
 constexpr const char* kDataDir = "/data/";
 constexpr const char* kAssetsDir = "/res/";
 

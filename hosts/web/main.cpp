@@ -5,8 +5,10 @@
 #include "hosts/common/GameHooks.h"
 #include "hosts/desktop/CommandLine.h"
 #include "hosts/desktop/DesktopServices.h"
+#include "engine/store/FileUtils.h"
 #include "game/app/AppDelegate.h"
 #include "engine/store/SettingsStore.h"
+#include "game/scenes/Loading.h"
 #include "hosts/web/WebHost.h"
 
 #include <emscripten.h>
@@ -35,6 +37,47 @@ EMSCRIPTEN_KEEPALIVE void pentavo_browser_back()
 EMSCRIPTEN_KEEPALIVE double pentavo_saves_sequence()
 {
     return static_cast<double>(SettingsStore::GetInstance().GetLastSequence());
+}
+
+// The tree streams in while the game runs (pentavo-page.js): the page announces the files still on their way,
+// by full path (one a line), and then reports each one written or given up. Called on the page's thread, which
+// therefore never waits for them; the picture loader's thread does.
+EMSCRIPTEN_KEEPALIVE void pentavo_expect_files(const char* szPaths)
+{
+    std::vector<std::string> vecPaths;
+    std::string strLine;
+    for (const char* p = szPaths; ; ++p)
+    {
+        if (*p == '\n' || *p == '\0')
+        {
+            if (!strLine.empty()) vecPaths.push_back(strLine);
+            strLine.clear();
+            if (*p == '\0') break;
+        }
+        else
+            strLine.push_back(*p);
+    }
+    FileUtils::GetInstance().ExpectFiles(vecPaths);
+}
+
+EMSCRIPTEN_KEEPALIVE void pentavo_file_delivered(const char* szPath)
+{
+    FileUtils::GetInstance().FileDelivered(szPath);
+}
+
+// The pictures of the launch in the order it reads them, for the page to fetch in that order: the loading
+// screen's own (read on the page's thread, before its first frame), an empty line, then the picture loader's
+// list. One name a line; callable before main.
+EMSCRIPTEN_KEEPALIVE const char* pentavo_launch_pictures()
+{
+    static std::string strText;
+    strText.clear();
+    for (const std::string& strName : Loading::GetLoadingPictures())
+        strText += strName + "\n";
+    strText += "\n";
+    for (const std::string& strName : Loading::GetPreloadList())
+        strText += strName + "\n";
+    return strText.c_str();
 }
 
 // The state dump as JSON text; valid until the next call.

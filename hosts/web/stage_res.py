@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Copies the native build's asset tree into the web site and writes res-manifest.json, the list the page's loader
-fetches (path and size of every file, so the page can show real progress). Unchanged files are not copied again.
+"""Copies the native build's asset tree into the web site and writes res-manifest.json, the list of files the page
+streams into the game (path and size of every file, so the page can show real progress). Unchanged files are not
+copied again.
 
     stage_res.py NATIVE_RES_ROOT SITE_DIR
 """

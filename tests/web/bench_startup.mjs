@@ -4,7 +4,9 @@
 //   node tests/web/bench_startup.mjs [--runs N]     (after cmake/web/build-web.sh)
 //
 // Native: process start to the main menu's first frame (the launch marks of its dump). Web: navigation start to
-// the same moment (the page fetches the asset tree and compiles the game first), on a fresh profile each time.
+// the same moment, on a fresh profile each time (the page compiles the game and fetches the files its launch reads
+// before main; the pictures stream in while it runs). Each web launch also says when the compiled game was ready,
+// when main started, the first frame, and when the whole tree was in.
 // The two alternate launch by launch. Page weight: bytes on the wire (gzip where serve.py compresses) of one load.
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
@@ -50,7 +52,8 @@ async function webLaunch(browser, url, weigh) {
     await page.waitForFunction(() => window.pentavo.menuMs !== null || window.pentavo.phase === "failed",
                                { timeout: 120000, polling: 20 });
     const state = await page.evaluate(() => ({ menuMs: window.pentavo.menuMs, error: window.pentavo.error,
-                                               mainMs: window.pentavo.mainMs, firstFrameMs: window.pentavo.firstFrameMs }));
+                                               mainMs: window.pentavo.mainMs, firstFrameMs: window.pentavo.firstFrameMs,
+                                               runtimeMs: window.pentavo.runtimeMs, treeMs: window.pentavo.treeMs }));
     if (state.error) throw new Error(state.error);
     return { ...state, bytes };
   } finally {
@@ -69,7 +72,9 @@ try {
     web.push(w.menuMs);
     mains.push(w.mainMs);
     if (i === 0) weight = w.bytes;
-    console.log(`launch ${i + 1}: native ${native[i].toFixed(0)} ms, web ${w.menuMs.toFixed(0)} ms (main started at ${w.mainMs.toFixed(0)} ms)`);
+    const at = (name, ms) => `${name} ${ms.toFixed(0)}`;
+    console.log(`launch ${i + 1}: native ${native[i].toFixed(0)} ms, web ${w.menuMs.toFixed(0)} ms (${at("game ready", w.runtimeMs)}, ` +
+                `${at("main", w.mainMs)}, ${at("first frame", w.firstFrameMs)}, ${at("tree in", w.treeMs)} ms)`);
   }
   let total = 0, wasm = 0;
   for (const [u, n] of weight) {
@@ -78,7 +83,7 @@ try {
   }
   const mb = (n) => (n / 1024 / 1024).toFixed(2) + " MB";
   console.log(`page weight on the wire ${mb(total)} (budget ${mb(kMaxPageBytes)}), wasm ${mb(wasm)} (budget ${mb(kMaxWasmBytes)}), ${weight.size} requests`);
-  console.log(`web: main started at ${median(mains).toFixed(0)} ms (median; fetching and compiling before it)`);
+  console.log(`web: main started at ${median(mains).toFixed(0)} ms (median; compiling and the launch's files before it)`);
   const ratio = median(web) / median(native);
   console.log(`first menu frame: web ${median(web).toFixed(0)} ms, native ${median(native).toFixed(0)} ms (medians of ${runs}); ratio ${ratio.toFixed(2)} (target <= ${kMaxStartupRatio})`);
 } finally {

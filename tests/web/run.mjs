@@ -23,6 +23,8 @@ import { ROOT, startServer, startBrowser, openPage, loadGame, waitForScript, rea
 // Measured 0.034 on the menu, SwiftShader against Mesa's llvmpipe (the same GLES2 calls, blending and filtering
 // rounded a little differently); a shifted layout, a missing picture or a wrong colour gives several units.
 const kMaxMeanChannelError = 0.5;
+// The start-up test's download rate: the tree (about 5 MB) then takes a few seconds to arrive.
+const kSlowBytesPerSecond = 1.5 * 1024 * 1024;
 const SEED = "7";
 const TODAY = "2024-06-01";
 const WINDOW = "720x1280";
@@ -404,6 +406,89 @@ async function main() {
         fs.rmSync(dir, { recursive: true, force: true });
       }
     });
+
+    // Start-up streams the tree in: with the downloads slowed to a few seconds, main starts before the tree is in,
+    // the picture loader's progress (the loading screen's) never runs ahead of the files that have arrived and is
+    // part-way while they still arrive, and the menu comes only once every file is in.
+    await test("start-up: the game starts while the tree arrives, and the loader follows the downloads", async () => {
+      const context = await browser.createBrowserContext();
+      try {
+        const page = await openPage(context, VIEWPORT);
+        const cdp = await page.createCDPSession();
+        await cdp.send("Network.enable");
+        await cdp.send("Network.emulateNetworkConditions",
+                       { offline: false, latency: 0, downloadThroughput: kSlowBytesPerSecond, uploadThroughput: -1 });
+        await page.goto(server.url + "index.html?" + query({ fresh: "1", seed: SEED, today: TODAY, glcheck: "1" }),
+                        { waitUntil: "domcontentloaded" });
+        const samples = [];
+        for (let s = null; !s || (s.menuMs === null && !s.error);) {
+          s = await page.evaluate(() => {
+            const p = window.pentavo;
+            const dump = p.phase === "running" && p.firstFrameMs !== null ? p.dump() : null;
+            return { loading: dump && dump.loading || null, arrived: p.arrived.slice(), menuMs: p.menuMs, error: p.error };
+          });
+          samples.push(s);
+          await new Promise((r) => setTimeout(r, 40));
+        }
+        const state = await page.evaluate(() => ({ mainMs: window.pentavo.mainMs, treeMs: window.pentavo.treeMs,
+                                                   menuMs: window.pentavo.menuMs, treeFiles: window.pentavo.treeFiles,
+                                                   order: window.pentavo.loaderOrder, glErrors: window.pentavo.glErrors,
+                                                   log: window.pentavo.log }));
+        assert(!samples.at(-1).error, "the page failed: " + samples.at(-1).error);
+        assert(state.order.length === 154, `the loader's order has ${state.order.length} pictures`);
+        assert(state.mainMs < state.treeMs, `main started at ${state.mainMs} ms, after the tree was in (${state.treeMs} ms)`);
+        assert(state.treeMs <= state.menuMs, `the menu came at ${state.menuMs} ms, before the tree was in (${state.treeMs} ms)`);
+        let partWay = 0;
+        for (const s of samples.filter((s) => s.loading)) {
+          const arrived = new Set(s.arrived);
+          const ahead = state.order.slice(0, s.loading.loaded).find((rel) => !arrived.has(rel));
+          assert(!ahead, `the loader delivered ${s.loading.loaded} pictures, ${ahead} among them, before it arrived`);
+          if (s.loading.loaded > 0 && s.loading.loaded < s.loading.requested && s.arrived.length < state.treeFiles) partWay++;
+        }
+        assert(partWay >= 2, `only ${partWay} samples saw the loader part-way while files were still arriving`);
+        const early = state.log.filter((l) => /before it has arrived|cannot load picture|not found|could not be fetched/.test(l));
+        assert(early.length === 0, "files missed: " + early.join("; "));
+        assert(state.glErrors.length === 0, "WebGL errors: " + state.glErrors.join(", "));
+      } finally {
+        await context.close();
+      }
+    });
+
+    // A file that does not come: the page says so in one line and the game goes on as the desktop's does with the
+    // file missing from its tree (its own line naming it, no picture or no sound), to the menu.
+    for (const [label, rel] of [["a picture of the loader's list", "res/res/velora/home/arcade.png"],
+                                ["a sound the launch reads", "res/audio/effect_win.ogg"]]) {
+      await test(`start-up: ${label} that cannot be fetched`, async () => {
+        const context = await browser.createBrowserContext();
+        try {
+          const page = await openPage(context, VIEWPORT);
+          await page.setRequestInterception(true);
+          page.on("request", (request) => {
+            if (decodeURI(new URL(request.url()).pathname).endsWith("/res/" + rel)) {
+              request.respond({ status: 404, headers: { "Cross-Origin-Resource-Policy": "same-origin" }, body: "" });
+            } else {
+              request.continue();
+            }
+          });
+          await loadGame(page, server.url, query({ fresh: "1", seed: SEED, today: TODAY, glcheck: "1" }));
+          await page.waitForFunction(() => window.pentavo.menuMs !== null || window.pentavo.phase === "failed",
+                                     { timeout: 60000, polling: 50 });
+          const state = await page.evaluate(() => ({ error: window.pentavo.error, failed: window.pentavo.failedFiles,
+                                                     log: window.pentavo.log, scene: window.pentavo.dump().scene }));
+          assert(!state.error, "the page failed: " + state.error);
+          assert(JSON.stringify(state.failed) === JSON.stringify([rel]), "given up: " + JSON.stringify(state.failed));
+          const name = rel.split("/").pop();
+          const pageLines = state.log.filter((l) => l.includes("could not be fetched"));
+          assert(pageLines.length === 1 && pageLines[0].includes(rel), "the page's lines: " + pageLines.join("; "));
+          const gameLines = state.log.filter((l) => l.includes(name) && !l.includes("could not be fetched"));
+          assert(gameLines.length >= 1 && gameLines.every((l) => !l.includes("before it has arrived")),
+                 "the game's lines about it: " + gameLines.join("; "));
+          assert(state.scene === "HelloWorld", "the game is at " + state.scene);
+        } finally {
+          await context.close();
+        }
+      });
+    }
 
     await test(`menu pixels: desktop and page within a mean channel error of ${kMaxMeanChannelError}`, async () => {
       const work = fs.mkdtempSync(path.join(os.tmpdir(), "pentavo-web-pixels-"));

@@ -1,6 +1,7 @@
-// The page around the game: fetches the asset tree into the game's file system (with the progress it really
-// makes), reads the saves from IndexedDB (and stores every saved file the game hands over), turns the address's query into the game's command line, and connects what
-// only the page sees: the tab's visibility, the browser's back button, and the first touch that may start audio.
+// The page around the game: streams the asset tree into the game's file system while the game runs (with the
+// progress it really makes), reads the saves from IndexedDB (and stores every saved file the game hands over),
+// turns the address's query into the game's command line, and connects what only the page sees: the tab's
+// visibility, the browser's back button, and the first touch that may start audio.
 //
 // Query: the desktop host's options without the dashes, e.g. ?seed=7&today=2026-03-01&script=tests/scenario/x.txt
 // (a script is fetched relative to the page), plus glcheck=1 (report every WebGL error after each frame) and
@@ -145,40 +146,123 @@
     return args;
   }
 
-  // --- Fetching the asset tree: starts at once, beside the game's download and compilation ----------------------
-  const fetchedFiles = [];
-  async function fetchTree() {
-    const manifest = await (await fetch("res-manifest.json", { cache: "no-cache" })).json();
-    state.totalBytes = manifest.bytes;
-    let next = 0;
-    async function worker() {
-      while (next < manifest.files.length) {
-        const [rel] = manifest.files[next++];
-        const response = await fetch("res/" + rel);
-        if (!response.ok) throw new Error("res/" + rel + ": HTTP " + response.status);
-        const bytes = new Uint8Array(await response.arrayBuffer());
-        fetchedFiles.push(["/res/" + rel, bytes]);
-        state.fetchedBytes += bytes.length;
-        bootFill.style.width = (100 * state.fetchedBytes / Math.max(1, state.totalBytes)).toFixed(1) + "%";
-      }
+  // --- The asset tree: streamed into the game's file system while the game runs ------------------------------
+  // Main starts as soon as the compiled game, the saves and the files its launch reads on this thread are in: every
+  // file but the pictures, and the loading screen's own pictures. The others are announced to the game as on
+  // their way and written as they arrive, fetched in the order the game's picture loader asks for them; the loader
+  // (a worker thread) waits for a file still coming, this thread never does, and the loading screen stays until
+  // every file is in. The pictures wait for the compiled game (which knows their order), so that on a slow line
+  // they do not share it with the download main waits for. A scripted page (the browser tests) takes the whole
+  // tree before main, since a script's frames wait for the loader on this thread.
+  const isPicture = (rel) => /\.(png|jpe?g)$/i.test(rel);
+  const fullPath = (rel) => "/res/" + rel;
+  const tree = {
+    files: [],          // the manifest's [path, size], paths relative to res/
+    queue: [],          // paths not requested yet, in fetch order
+    held: [],           // [path, bytes] that arrived before the game's file system existed
+    arrived: new Set(), // paths written (or given up)
+    fsReady: false,
+    launchFiles: null,  // the paths main waits for, once known
+    launchWaiters: [],
+    fetching: 0,        // fetches under way (at most kFetches)
+  };
+  state.arrived = [];     // paths (under res/) in the order they arrived, fetched or given up
+  state.failedFiles = []; // the paths given up
+  state.treeFiles = 0;    // how many the tree has
+  state.loaderOrder = []; // the paths the picture loader asks for, in its order
+
+  const madeDirs = new Set();
+  function writeFile(rel, bytes) {
+    let dir = "/res";
+    for (const part of rel.split("/").slice(0, -1)) {
+      dir += "/" + part;
+      if (!madeDirs.has(dir)) { Module.FS.mkdirTree(dir); madeDirs.add(dir); }
     }
-    await Promise.all(Array.from({ length: 6 }, worker));
-    state.treeMs = performance.now();
+    Module.FS.writeFile(fullPath(rel), bytes);
   }
 
-  function writeTree() {
-    const FS = Module.FS;
-    const made = new Set();
-    for (const [path, bytes] of fetchedFiles) {
-      const parts = path.split("/").filter(Boolean);
-      let dir = "";
-      for (const part of parts.slice(0, -1)) {
-        dir += "/" + part;
-        if (!made.has(dir)) { try { FS.mkdir(dir); } catch (e) { /* exists */ } made.add(dir); }
-      }
-      FS.writeFile(path, bytes);
+  function launchFilesIn() {
+    return tree.launchFiles !== null && [...tree.launchFiles].every((rel) => tree.arrived.has(rel));
+  }
+
+  function arrive(rel, bytes) {
+    if (bytes) {
+      if (tree.fsReady) writeFile(rel, bytes); else tree.held.push([rel, bytes]);
+      state.fetchedBytes += bytes.length;
+      bootFill.style.width = (100 * state.fetchedBytes / Math.max(1, state.totalBytes)).toFixed(1) + "%";
     }
-    fetchedFiles.length = 0;
+    tree.arrived.add(rel);
+    state.arrived.push(rel);
+    if (tree.fsReady) Module.ccall("pentavo_file_delivered", null, ["string"], [fullPath(rel)]);
+    if (tree.arrived.size === tree.files.length) state.treeMs = performance.now();
+    if (launchFilesIn()) { tree.launchWaiters.forEach((w) => w()); tree.launchWaiters = []; }
+  }
+
+  async function readManifest() {
+    const manifest = JSON.parse(new TextDecoder().decode(await fetchBytes("res-manifest.json")));
+    tree.files = manifest.files;
+    state.totalBytes = manifest.bytes;
+    state.treeFiles = manifest.files.length;
+    tree.queue = manifest.files.map(([rel]) => rel).filter((rel) => !isPicture(rel));
+  }
+
+  // Takes the queue, kFetches files at a time, until it is empty (more may be queued later).
+  const kFetches = 6;
+  async function fetchOne(rel) {
+    try {
+      const response = await fetch("res/" + rel);
+      if (!response.ok) throw new Error("HTTP " + response.status);
+      return new Uint8Array(await response.arrayBuffer());
+    } catch (e) {
+      // The game goes on without it, as the desktop's does with a file missing from its tree.
+      const text = "pentavo: res/" + rel + " could not be fetched (" + (e && e.message || e) + "); the game goes on without it";
+      state.log.push(text);
+      console.error(text);
+      state.failedFiles.push(rel);
+      return null;
+    }
+  }
+  function fetchQueued() {
+    async function worker() {
+      tree.fetching++;
+      try {
+        while (tree.queue.length) {
+          const rel = tree.queue.shift();
+          arrive(rel, await fetchOne(rel));
+        }
+      } finally {
+        tree.fetching--;
+      }
+    }
+    while (tree.fetching < kFetches && tree.queue.length) worker().catch((e) => fail(String(e && e.message || e)));
+  }
+
+  // Once the compiled game is ready: its pictures in the order the launch reads them, the file system filled with
+  // what has arrived, the rest announced; resolves when the files main waits for are in.
+  function streamIntoGame() {
+    const lines = Module.UTF8ToString(Module._pentavo_launch_pictures()).split("\n");
+    const gap = lines.indexOf("");
+    const known = new Set(tree.files.map(([rel]) => rel));
+    // The game names a picture as its loader looks it up (under the tree or one of its search paths).
+    const inTree = (name) => known.has(name) ? name : tree.files.map(([rel]) => rel).find((rel) => rel.endsWith("/" + name));
+    const loadingPictures = lines.slice(0, gap).map(inTree).filter(Boolean);
+    state.loaderOrder = lines.slice(gap + 1).filter(Boolean).map(inTree).filter(Boolean);
+    const ordered = lines.filter(Boolean).map(inTree).filter(Boolean);
+    const first = [...new Set(ordered)];
+    const firstSet = new Set(first);
+    tree.queue.push(...first, ...tree.files.map(([rel]) => rel).filter((rel) => isPicture(rel) && !firstSet.has(rel)));
+
+    Module.FS.mkdirTree("/res");
+    for (const [rel, bytes] of tree.held) writeFile(rel, bytes);
+    tree.held = [];
+    tree.fsReady = true;
+    const coming = tree.files.map(([rel]) => rel).filter((rel) => !tree.arrived.has(rel));
+    Module.ccall("pentavo_expect_files", null, ["string"], [coming.map(fullPath).join("\n")]);
+    fetchQueued();
+
+    tree.launchFiles = params.has("script") ? new Set(known)
+                                            : new Set([...known].filter((rel) => !isPicture(rel)).concat(loadingPictures));
+    return new Promise((resolve) => { if (launchFilesIn()) resolve(); else tree.launchWaiters.push(resolve); });
   }
 
   async function fetchBytes(url) {
@@ -279,8 +363,8 @@
     onRuntimeInitialized: () => {
       state.runtimeMs = performance.now();
       (async () => {
-        await Promise.all([treeFetched, mountSaves()]);
-        writeTree();
+        await manifestRead;
+        await Promise.all([streamIntoGame(), mountSaves()]);
         const script = await fetchScript();
         bootText.textContent = "Starting";
         state.phase = "running";
@@ -297,8 +381,8 @@
          "Cross-Origin-Embedder-Policy: require-corp (./play --web does).");
     return;
   }
-  const treeFetched = fetchTree();
-  treeFetched.catch((e) => fail(String(e && e.message || e)));
+  const manifestRead = readManifest();
+  manifestRead.then(fetchQueued, (e) => fail(String(e && e.message || e)));
   const script = document.createElement("script");
   script.src = "pentavo.js";
   script.onerror = () => fail("pentavo.js could not be loaded");

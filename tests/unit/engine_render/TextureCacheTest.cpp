@@ -1,8 +1,12 @@
 #include "engine/render/TextureCache.h"
 #include "RenderTestFiles.h"
 
+#include "engine/store/FileUtils.h"
+
+#include <chrono>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -281,4 +285,34 @@ TEST_F(TextureCacheTest, TheTreeScaleFileSizesPicturesLoadedFromFiles)
     EXPECT_FLOAT_EQ(cache.LoadContentScaleFile(TextureCache::kContentScaleFile), 1.0f);
     EXPECT_EQ(log.Count(TextureCache::kContentScaleFile), 1) << "a broken file is named once";
     EXPECT_FLOAT_EQ(cache.GetFileContentScale(), 1.0f);
+}
+
+// A picture still on its way (the browser page streams the tree in): the request is made at once, without a wait
+// or a line on this thread; the worker waits for the file, and the requests behind it keep their order.
+TEST_F(TextureCacheTest, AsyncRequestOfAPictureOnItsWayWaitsOnTheWorker)
+{
+    TextureCache& cache = TextureCache::GetInstance();
+    FileUtils& files = FileUtils::GetInstance();
+    m_dir.Write("here.png", EncodePng(PatternPixels(3, 5), 3, 5), true);
+    const std::string strLate = m_dir.FullPath("late.png");
+    files.ExpectFiles({strLate});
+    LogCapture log;
+    std::vector<std::pair<std::string, Texture*>> vecDone;
+    for (const char* szPath : {"late.png", "here.png"})
+        cache.AddImageAsync(szPath, [&vecDone, szPath](Texture* p) { vecDone.emplace_back(szPath, p); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    cache.PumpAsync();
+    EXPECT_TRUE(vecDone.empty()) << "nothing is delivered before the first picture has arrived";
+
+    m_dir.Write("late.png", EncodePng(PatternPixels(6, 7), 6, 7), true);
+    files.FileDelivered(strLate);
+    cache.FinishAsync();
+    ASSERT_EQ(vecDone.size(), 2u);
+    EXPECT_EQ(vecDone[0].first, "late.png");
+    ASSERT_NE(vecDone[0].second, nullptr);
+    EXPECT_EQ(vecDone[0].second->GetSize(), Size(6, 7));
+    ASSERT_NE(vecDone[1].second, nullptr);
+    EXPECT_EQ(vecDone[1].second->GetSize(), Size(3, 5));
+    EXPECT_EQ(cache.GetTextureForKey(strLate), vecDone[0].second);
+    EXPECT_TRUE(log.Lines().empty()) << log.Lines().front();
 }

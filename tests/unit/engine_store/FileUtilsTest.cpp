@@ -2,8 +2,11 @@
 #include "TempDir.h"
 #include "engine/core/Log.h"
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -209,4 +212,107 @@ TEST_F(FileUtilsTest, ConcurrentLookupsSeeConsistentResults)
         th.join();
     for (int n : vecBad)
         EXPECT_EQ(n, 0);
+}
+
+namespace
+{
+// Log lines from any thread.
+class SharedLog
+{
+public:
+    SharedLog()
+    {
+        Log::SetSink([this](eLogLevel, const std::string& strTag, const std::string& strMessage) {
+            std::lock_guard lock(m_mutex);
+            m_vecLines.push_back(strTag + ": " + strMessage);
+        });
+    }
+    ~SharedLog() { Log::SetSink(nullptr); }
+    int Count(const std::string& strNeedle) const
+    {
+        std::lock_guard lock(m_mutex);
+        int n = 0;
+        for (const std::string& str : m_vecLines)
+            n += str.find(strNeedle) != std::string::npos ? 1 : 0;
+        return n;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_vecLines;
+};
+
+// A read on another thread, whose result can be looked at once it has finished.
+class Reader
+{
+public:
+    explicit Reader(std::string strName)
+        : m_thread([this, strName] {
+              m_strResult = FileUtils::GetInstance().GetStringFromFile(strName);
+              m_bDone = true;
+          })
+    {
+    }
+    ~Reader()
+    {
+        if (m_thread.joinable()) m_thread.join();
+    }
+    bool Done() const { return m_bDone; }
+    std::string Result()
+    {
+        m_thread.join();
+        return m_strResult;
+    }
+
+private:
+    std::atomic<bool> m_bDone{false};
+    std::string m_strResult;
+    std::thread m_thread;
+};
+} // namespace
+
+// A tree that arrives while the game runs (the browser page's): the loader's thread waits for an announced file
+// until it is delivered, the delivering thread never waits (there it is absent, said once), and a file that
+// will not come reads as absent everywhere once given up.
+TEST_F(FileUtilsTest, FilesOnTheirWayAreWaitedForExceptOnTheDeliveringThread)
+{
+    FileUtils& fu = FileUtils::GetInstance();
+    fu.AddSearchPath("res");
+    Put(m_dir / "res/here.txt", "here");
+    Put(m_dir / "res/shadowed.txt", "from res");
+    const std::vector<std::string> vecComing = {m_dir / "res/late.txt", m_dir / "res/never.txt",
+                                                m_dir / "shadowed.txt"};
+    fu.ExpectFiles(vecComing);
+    EXPECT_EQ(fu.GetExpectedCount(), 3u);
+    SharedLog log;
+
+    Reader late("late.txt");
+    Reader never("never.txt");
+    // The root comes before the search path "res": its file on the way may still win.
+    Reader shadowed("shadowed.txt");
+    EXPECT_EQ(fu.GetStringFromFile("here.txt"), "here") << "files not announced are read at once";
+    EXPECT_EQ(fu.FullPathIfDelivered("late.txt"), "");
+    EXPECT_EQ(fu.GetStringFromFile("late.txt"), "") << "the delivering thread does not wait";
+    EXPECT_EQ(fu.FullPathForFilename("late.txt"), "");
+    EXPECT_EQ(log.Count("late.txt is read before it has arrived"), 1) << "one line per file";
+    EXPECT_EQ(log.Count("never.txt"), 0) << "the quiet lookup and the other threads say nothing";
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_FALSE(late.Done() || never.Done() || shadowed.Done()) << "the other threads wait";
+
+    Put(m_dir / "res/late.txt", "late");
+    fu.FileDelivered(m_dir / "res/late.txt");
+    EXPECT_EQ(late.Result(), "late");
+    fu.FileDelivered(m_dir / "res/never.txt"); // given up: never written
+    EXPECT_EQ(never.Result(), "");
+    Put(m_dir / "shadowed.txt", "from the root");
+    fu.FileDelivered(m_dir / "shadowed.txt");
+    EXPECT_EQ(shadowed.Result(), "from the root");
+
+    EXPECT_EQ(fu.GetExpectedCount(), 0u);
+    fu.FileDelivered(m_dir / "res/late.txt"); // twice, or never announced: nothing happens
+    fu.FileDelivered(m_dir / "unknown.txt");
+    EXPECT_EQ(fu.GetExpectedCount(), 0u);
+    EXPECT_EQ(fu.GetStringFromFile("late.txt"), "late");
+    EXPECT_EQ(fu.FullPathIfDelivered("late.txt"), m_dir / "res/late.txt");
+    EXPECT_EQ(log.Count("is read before it has arrived"), 1);
 }

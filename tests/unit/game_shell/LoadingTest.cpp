@@ -137,6 +137,24 @@ TEST_F(LoadingTest, MenuFollowsOneToOnePointTwoSecondsAfterTheLastPreload)
     }
 }
 
+// A tree still arriving (the browser page's): past the finish delay the dots go on until every file is in, since
+// the menu reads its files on the main thread, which cannot wait for them.
+TEST_F(LoadingTest, MenuWaitsForFilesStillOnTheirWay)
+{
+    FileUtils& files = FileUtils::GetInstance();
+    const std::string strComing = files.GetDefaultRoot() + "res/csb/still_coming.csb";
+    files.ExpectFiles({strComing});
+    Loading* pScene = StartLoading();
+    ASSERT_NE(pScene, nullptr);
+    TextureCache::GetInstance().FinishAsync();
+    ASSERT_TRUE(pScene->m_bOver);
+    EXPECT_LT(TicksUntilSwitch(150), 0.0f) << "1.2 s and more after the last preload, one file is still coming";
+    EXPECT_EQ(Director::GetInstance().GetRunningScene(), pScene);
+    files.FileDelivered(strComing);
+    const float fAfter = TicksUntilSwitch(2);
+    EXPECT_GT(fAfter, 0.0f) << "the next frame after the delivery goes on to the menu";
+}
+
 TEST_F(LoadingTest, DueGiftOpensOverTheLoadingScreenAndItsOkGoesToTheMenu)
 {
     // Yesterday was the first day: today is gift day 1.
