@@ -196,14 +196,17 @@ void WebHost::AnimationFrame()
     if (m_pEmbedding->Frame(fDelta))
     {
         CheckGlErrors();
-        if (!m_bFirstFrameReported)
-        {
-            m_bFirstFrameReported = true;
-            PageReport("frame", "first");
-        }
+        ReportFirstFrameOnce();
         ReportMenuOnce();
     }
     FlushSavesIfChanged();
+}
+
+void WebHost::ReportFirstFrameOnce()
+{
+    if (m_bFirstFrameReported) return;
+    m_bFirstFrameReported = true;
+    PageReport("frame", "first");
 }
 
 void WebHost::ReportMenuOnce()
@@ -268,7 +271,13 @@ void WebHost::BeginScriptedFrame()
 
 void WebHost::EndScriptedFrame(bool bDrew)
 {
-    if (bDrew) CheckGlErrors();
+    if (bDrew)
+    {
+        CheckGlErrors();
+        // A headless script draws a few frames only (the menu's first, screenshots): the page's start-up cover
+        // goes with the first of them, or it would stay over the canvas for good.
+        ReportFirstFrameOnce();
+    }
     ReportMenuOnce();
     FlushSavesIfChanged();
 }

@@ -62,6 +62,8 @@ protected:
 private:
     void Configure();
     void CheckGlErrors();
+    // Tells the page once when the first frame is on the canvas (its start-up cover goes).
+    void ReportFirstFrameOnce();
     // Tells the page once when the main menu has shown (the start-up figure).
     void ReportMenuOnce();
     void PumpEvents();
