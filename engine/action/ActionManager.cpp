@@ -87,6 +87,12 @@ std::size_t ActionManager::GetActionCount() const
                                                   [](const Entry& e) { return !e.bRemoved && !e.pAction->IsDone(); }));
 }
 
+bool ActionManager::HasRunningActions() const
+{
+    return std::any_of(m_vecEntries.begin(), m_vecEntries.end(), [](const Entry& e)
+                       { return !e.bRemoved && !e.pAction->IsDone() && e.pTarget->IsRunning(); });
+}
+
 void ActionManager::Compact()
 {
     if (!m_bDirty) return;

@@ -25,6 +25,8 @@ public:
     Action* GetActionByTag(int nTag, const Node* pTarget) const;
     std::size_t GetNumberOfRunningActionsInTarget(const Node* pTarget) const;
     std::size_t GetActionCount() const;
+    // Whether the next Update steps anything (an action of a node out of the running scene waits).
+    bool HasRunningActions() const;
 
     void Update(float fDelta);
 

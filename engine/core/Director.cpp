@@ -154,6 +154,13 @@ void Director::Tick(float fDelta)
     PurgeGraveyard();
 }
 
+double Director::GetQuietSeconds() const
+{
+    if (NeedsDraw() || m_bFading || !m_vecGraveyard.empty() || !m_vecAfterFrameDrawn.empty()) return 0.0;
+    if (TextureCache::GetInstance().GetPendingAsyncCount() > 0 || m_pActionManager->HasRunningActions()) return 0.0;
+    return m_pScheduler->GetSecondsToNextCall();
+}
+
 void Director::Render(RenderQueue& queue)
 {
     // Cleared before the visit: a change made while drawing is drawn again next frame rather than lost.

@@ -88,6 +88,12 @@ public:
     // The host's own reasons to draw: the surface was created, resized or exposed, or what was drawn last never
     // reached the screen.
     void RequestRedraw() { Redraw::Mark(); }
+    // Game time over which the coming ticks would do nothing and draw nothing: no pending draw, no action, update,
+    // fade, texture delivery or node to free, only timers that are not yet due (their nearest wait, infinity
+    // without any). A host may sleep that long, waking for input, and then run the ticks that fell due at once:
+    // they change nothing, so game time and the frame count stay what ticking every frame gives. 0 when the next
+    // tick does something, and always with redraw on change off (every frame is drawn).
+    double GetQuietSeconds() const;
     // Frames rendered since start (or Reset).
     uint64_t GetDrawnFrames() const { return m_nDrawnFrames; }
     // Game time: the sum of every Tick's dt.

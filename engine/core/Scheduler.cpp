@@ -4,6 +4,7 @@
 #include "engine/core/Node.h"
 
 #include <algorithm>
+#include <limits>
 
 Scheduler::Scheduler() = default;
 
@@ -101,6 +102,20 @@ void Scheduler::Compact()
     std::erase_if(m_vecUpdates, [](const UpdateEntry& e) { return e.bRemoved; });
     std::erase_if(m_vecTimers, [](const Timer& t) { return t.bRemoved; });
     m_bDirty = false;
+}
+
+double Scheduler::GetSecondsToNextCall() const
+{
+    for (const UpdateEntry& entry : m_vecUpdates)
+        if (!entry.bRemoved && entry.pNode->IsRunning()) return 0.0;
+    double dNearest = std::numeric_limits<double>::infinity();
+    for (const Timer& timer : m_vecTimers)
+    {
+        if (timer.bRemoved || (timer.pNode != nullptr && !timer.pNode->IsRunning())) continue;
+        const double dWait = timer.bFirst ? timer.dDelay : timer.dInterval;
+        dNearest = std::min(dNearest, std::max(0.0, dWait - timer.dElapsed));
+    }
+    return dNearest;
 }
 
 void Scheduler::Update(float fDelta)

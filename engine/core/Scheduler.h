@@ -35,6 +35,9 @@ public:
 
     // One frame of dt seconds: updates in the order they were scheduled, then timers likewise.
     void Update(float fDelta);
+    // Game time until the next call: 0 with an update of a running node, else the nearest timer's wait (a node's
+    // timer only while the node runs); infinity when nothing would be called. Frames before then call nothing.
+    double GetSecondsToNextCall() const;
 
 private:
     struct Timer

@@ -103,6 +103,14 @@ void Embedding::Advance(float fDeltaSeconds)
     if (director.IsAnimationRunning()) director.Tick(fDeltaSeconds);
 }
 
+double Embedding::GetQuietSeconds() const
+{
+    const Director& director = Director::GetInstance();
+    if (!m_bLaunched || m_bDestroyed) return std::numeric_limits<double>::infinity();
+    if (!director.IsAnimationRunning()) return director.NeedsDraw() ? 0.0 : std::numeric_limits<double>::infinity();
+    return director.GetQuietSeconds();
+}
+
 bool Embedding::TakePicture()
 {
     Director& director = Director::GetInstance();

@@ -65,6 +65,10 @@ public:
     // A frame nobody sees (a headless script): time moves, and a changed picture is worked out (the render queue)
     // but not drawn, so that frames count as drawn exactly as they would on a screen and Capture can draw it.
     void FrameUnseen(float fDeltaSeconds);
+    // The time over which frames would change and draw nothing (Director::GetQuietSeconds; with time stopped in the
+    // background, infinity once the last picture is drawn). A host may sleep that long, waking for input, and
+    // then Advance through the frames that fell due before its next Frame; 0 when the next frame does something.
+    double GetQuietSeconds() const;
     // The two halves of a frame that always draws, for hosts that time them apart (the frame benchmark).
     void Advance(float fDeltaSeconds);
     bool Draw();

@@ -12,6 +12,7 @@
 #include "hosts/common/RedrawAutomation.h"
 #include "hosts/common/Script.h"
 #include "hosts/desktop/DisplayCheck.h"
+#include "hosts/desktop/QuietFrames.h"
 #include "hosts/desktop/StartChecks.h"
 
 #include <SDL2/SDL.h>
@@ -36,6 +37,10 @@ constexpr const char* kTag = "host";
 constexpr float kFixedStep = AutomationDriver::kFrameSeconds;
 // A windowed frame longer than this (a debugger stop, a dragged window) advances the game by this much only.
 constexpr float kMaxWindowedStep = 0.25f;
+// A still screen still wakes the loop this often, for its own between-frames work (the redraw benchmark's clock).
+constexpr double kMaxQuietWait = 0.25;
+// A timer fires a little before its time is quite up (actions' and timers' rounding allowance).
+constexpr double kQuietMargin = 1.0e-3;
 
 std::string WithTrailingSlash(std::string str)
 {
@@ -357,27 +362,85 @@ int DesktopHost::RunInteractive()
     return RunRealTime(nullptr);
 }
 
+double DesktopHost::WaitForNextFrame(uint64_t nTick)
+{
+    const double fFrequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    const double fSinceTick = static_cast<double>(SDL_GetPerformanceCounter() - nTick) / fFrequency;
+    const double fWait = QuietWaitSeconds(m_pEmbedding->GetQuietSeconds(), Director::GetInstance().GetAnimationInterval(),
+                                          fSinceTick, kMaxQuietWait);
+    if (fWait <= 0.0)
+    {
+        PaceFrame();
+        return 0.0;
+    }
+    const Uint32 nMs = static_cast<Uint32>(fWait * 1000.0);
+    // Any event of SDL's (a touch, a key, a resize, an expose) ends the sleep; the next frame takes it.
+    switch (ChooseQuietSleep(SDL_GetCurrentVideoDriver(), m_options.bHeadless))
+    {
+    case eQuietSleep::eQuietSleepUntilEvent:
+        SDL_WaitEventTimeout(nullptr, static_cast<int>(nMs));
+        break;
+    case eQuietSleep::eQuietSleepBlind:
+        SDL_Delay(nMs);
+        break;
+    case eQuietSleep::eQuietSleepPolling:
+    {
+        const Uint32 nSliceMs = std::max<Uint32>(1, static_cast<Uint32>(Director::GetInstance().GetAnimationInterval() * 1000.0f));
+        for (Uint32 nSlept = 0; nSlept < nMs; nSlept += nSliceMs)
+        {
+            SDL_Delay(std::min(nSliceMs, nMs - nSlept));
+            SDL_PumpEvents();
+            if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) break;
+        }
+        break;
+    }
+    }
+    m_nNextFrameDue = SDL_GetPerformanceCounter();
+    return fWait;
+}
+
 int DesktopHost::RunRealTime(const std::function<bool()>& fnBetweenFrames)
 {
     const double fFrequency = static_cast<double>(SDL_GetPerformanceFrequency());
     uint64_t nLast = SDL_GetPerformanceCounter();
     m_nNextFrameDue = nLast;
+    double fSleptQuiet = 0.0; // how long the loop meant to sleep through a still screen before this frame
     const Application& application = *m_pEmbedding->GetApplication();
     const int nExitRequestsBefore = application.GetExitRequestCount();
     while (!m_bCloseRequested)
     {
+        const uint64_t nNow = SDL_GetPerformanceCounter();
+        const double fElapsed = static_cast<double>(nNow - nLast) / fFrequency;
+        nLast = nNow;
+        float fDelta = std::min(kMaxWindowedStep, static_cast<float>(fElapsed));
+        if (fSleptQuiet > 0.0)
+        {
+            // The frames slept through would have done nothing: their ticks run now, before the input that may
+            // have ended the sleep, so that game time and the frame count are those of a tick every interval.
+            const QuietCatchUp catchUp = SplitElapsed(std::min(fElapsed, fSleptQuiet + kMaxWindowedStep),
+                                                      Director::GetInstance().GetAnimationInterval());
+            fDelta = static_cast<float>(catchUp.fStep);
+            for (int i = 1; i < catchUp.nTicks; ++i)
+            {
+                // Woken late: the tick that does something is this frame's, drawn; the next frame makes up the
+                // ticks left.
+                if (m_pEmbedding->GetQuietSeconds() <= catchUp.fStep + kQuietMargin)
+                {
+                    nLast -= static_cast<uint64_t>(catchUp.fStep * (catchUp.nTicks - i) * fFrequency);
+                    break;
+                }
+                m_pEmbedding->Advance(fDelta);
+            }
+        }
         if (fnBetweenFrames && !fnBetweenFrames()) break;
         PumpEvents();
         if (m_bCloseRequested) break;
-        const uint64_t nNow = SDL_GetPerformanceCounter();
-        const float fDelta =
-            std::min(kMaxWindowedStep, static_cast<float>(static_cast<double>(nNow - nLast) / fFrequency));
-        nLast = nNow;
+        ++m_nRealTimeFrames;
         // A frame with nothing new is neither drawn nor presented: the screen keeps showing the last one.
         if (m_pEmbedding->Frame(fDelta)) m_pView->SwapBuffers();
         // Requests made while a script drove the window were only recorded; new ones close it.
         if (application.GetExitRequestCount() > nExitRequestsBefore) break;
-        PaceFrame();
+        fSleptQuiet = WaitForNextFrame(nNow);
     }
     return kExitDone;
 }

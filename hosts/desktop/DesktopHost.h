@@ -49,6 +49,10 @@ public:
     bool Resize(int nWidth, int nHeight, std::string& strWhy) override;
     bool WriteScreenshot(const std::string& strFile, std::string& strWhy) override;
 
+    // Real-time frames the loop has run (the ticks it caught up on after sleeping through a still screen are
+    // not frames of its own).
+    uint64_t GetRealTimeFrames() const { return m_nRealTimeFrames; }
+
 protected:
     // Windowed scripted frames take the window's events, are drawn, presented and paced; headless ones only run.
     void BeginScriptedFrame() override;
@@ -69,6 +73,10 @@ private:
     void ReportSurfaceSize();
     // Sleeps until the next frame is due (windowed runs).
     void PaceFrame();
+    // After a real-time frame ticked at nTick (a performance counter): sleeps through a still screen until input
+    // comes or the game has something due (QuietFrames.h), returning the sleep it meant (seconds), or paces to
+    // the next frame and returns 0.
+    double WaitForNextFrame(uint64_t nTick);
 
     int RunInteractive();
     // Real-time frames until the window closes, the game asks to exit, or fnBetweenFrames (if any) says stop.
@@ -87,4 +95,5 @@ private:
     bool m_bCloseRequested = false;
     std::function<std::string(const std::string&)> m_fnCheckAssets;
     uint64_t m_nNextFrameDue = 0; // SDL performance counter
+    uint64_t m_nRealTimeFrames = 0;
 };

@@ -19,9 +19,11 @@
 #include "engine/ui/Panel.h"
 #include "engine/ui/ProgressBar.h"
 
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <string>
 
 namespace
@@ -40,6 +42,7 @@ struct Screen
     ProgressBar* pBar = nullptr;
     Panel* pPanel = nullptr;
     ClippingNode* pClip = nullptr;
+    std::unique_ptr<Node> pOutside; // in no scene
 };
 
 struct ChangeCase
@@ -250,4 +253,105 @@ TEST_F(RedrawTest, WithRedrawOnChangeOffEveryFrameIsDrawn)
     EXPECT_EQ(DrawnFrames(20), 20);
     Director::GetInstance().SetRedrawOnChange(true);
     EXPECT_EQ(DrawnFrames(20), 0);
+}
+
+namespace
+{
+constexpr double kForever = std::numeric_limits<double>::infinity();
+
+struct QuietCase
+{
+    const char* szName;
+    std::function<void(Screen&)> fnSetUp;
+    double fQuiet; // expected Director::GetQuietSeconds right after
+};
+
+const QuietCase kQuietCases[] = {
+    {"StillScreen", [](Screen&) {}, kForever},
+    {"PendingDraw", [](Screen& s) { s.pSprite->SetPosition(1, 2); }, 0.0},
+    {"RedrawOnChangeOff", [](Screen&) { Director::GetInstance().SetRedrawOnChange(false); }, 0.0},
+    {"EveryFrameUpdate", [](Screen& s) { s.pGroup->Schedule([](float) {}, 0.0f, "idle"); }, 0.0},
+    {"Timer", [](Screen& s) { s.pGroup->Schedule([](float) {}, 0.5f, "timer"); }, 0.5},
+    {"TwoTimers",
+     [](Screen& s)
+     {
+         s.pGroup->Schedule([](float) {}, 2.0f, "slow");
+         s.pSprite->ScheduleOnce([](float) {}, 0.75f, "once");
+     },
+     0.75},
+    {"NodeOutOfTheScene",
+     [](Screen& s)
+     {
+         s.pOutside = Node::Create();
+         s.pOutside->Schedule([](float) {}, 0.5f, "timer");
+         s.pOutside->ScheduleUpdate();
+         s.pOutside->RunAction(MoveBy::Create(0.5f, Vec2(1, 0)));
+     },
+     kForever},
+    {"Move", [](Screen& s) { s.pSprite->RunAction(MoveBy::Create(0.5f, Vec2(1, 0))); }, 0.0},
+    {"Delay", [](Screen& s) { s.pSprite->RunAction(DelayTime::Create(3.0f)); }, 0.0},
+    {"Fade", [](Screen&) { Director::GetInstance().ReplaceSceneWithFade(Scene::Create(), 0.5f); }, 0.0},
+    {"NodeToFree",
+     [](Screen& s)
+     {
+         Director::GetInstance().BuryNode(s.pLayer->DetachFromParent());
+         Redraw::Clear();
+     },
+     0.0},
+    {"CallAfterTheNextDrawnFrame", [](Screen&) { Director::GetInstance().CallAfterFrameDrawn([] {}); }, 0.0},
+    {"PictureOnItsWay",
+     [](Screen&) { TextureCache::GetInstance().AddImageAsync("ui_test/btn_off.png", [](Texture*) {}); }, 0.0},
+};
+
+class QuietTime : public RedrawTest, public ::testing::WithParamInterface<QuietCase>
+{
+protected:
+    void TearDown() override
+    {
+        TextureCache::GetInstance().FinishAsync();
+        RedrawTest::TearDown();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, QuietTime, ::testing::ValuesIn(kQuietCases),
+                         [](const ::testing::TestParamInfo<QuietCase>& info) { return std::string(info.param.szName); });
+} // namespace
+
+TEST_P(QuietTime, IsTheTimeUntilATickDoesSomething)
+{
+    GetParam().fnSetUp(m_screen);
+    const double fQuiet = Director::GetInstance().GetQuietSeconds();
+    if (std::isinf(GetParam().fQuiet))
+        EXPECT_TRUE(std::isinf(fQuiet)) << fQuiet;
+    else
+        EXPECT_NEAR(fQuiet, GetParam().fQuiet, 1e-9);
+}
+
+TEST_F(RedrawTest, QuietTicksCallNothingAndTheTimerFiresOnTheTickItWouldHave)
+{
+    // A timer that shows something: the quiet time counts down tick by tick, no tick before it is due calls
+    // anything or asks for a draw, and it fires on its 30th tick (0.5 s of 1/60 s ticks) as ever.
+    int nCalls = 0;
+    uint64_t nCalledOnTick = 0;
+    m_screen.pSprite->Schedule(
+        [&](float)
+        {
+            ++nCalls;
+            nCalledOnTick = Director::GetInstance().GetTotalFrames();
+            m_screen.pSprite->SetOpacity(static_cast<uint8_t>(100 + nCalls));
+        },
+        0.5f, "blink");
+    Director& director = Director::GetInstance();
+    const uint64_t nStart = director.GetTotalFrames();
+    for (int i = 0; i < 29; ++i)
+    {
+        EXPECT_NEAR(director.GetQuietSeconds(), 0.5 - i * static_cast<double>(kStep), 1e-5) << "tick " << i;
+        EXPECT_FALSE(Frame());
+    }
+    EXPECT_EQ(nCalls, 0);
+    EXPECT_LT(director.GetQuietSeconds(), kStep);
+    EXPECT_TRUE(Frame());
+    EXPECT_EQ(nCalls, 1);
+    EXPECT_EQ(nCalledOnTick, nStart + 30);
+    EXPECT_NEAR(director.GetQuietSeconds(), 0.5, 1e-5) << "the next call is a whole interval away";
 }

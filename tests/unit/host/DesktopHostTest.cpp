@@ -1,6 +1,7 @@
 #include "hosts/desktop/DesktopHost.h"
 #include "hosts/desktop/ShowcaseApplication.h"
 #include "engine/core/Director.h"
+#include "engine/core/LayerColor.h"
 #include "engine/core/Scene.h"
 #include "engine/render/PngWriter.h"
 #include "engine/render/Scramble.h"
@@ -125,4 +126,87 @@ TEST(DesktopHost, AWindowedResizeGivesTheNewSizeAndStaysInTheForeground)
     { return (vecHeader[i] << 24) | (vecHeader[i + 1] << 16) | (vecHeader[i + 2] << 8) | vecHeader[i + 3]; };
     EXPECT_EQ(be32(16), 300); // the IHDR's width and height
     EXPECT_EQ(be32(20), 500);
+}
+
+namespace
+{
+// A still screen whose one timer changes what it shows every 0.3 s, and ends the run after six changes. Each call
+// notes the tick it ran on and the game time, and the tick on which its change was then drawn.
+class BlinkingApplication : public Application
+{
+public:
+    struct Call
+    {
+        uint64_t nTick = 0;
+        double fTime = 0.0;
+        uint64_t nDrawnOnTick = 0;
+    };
+    static constexpr int kCalls = 6;
+    static constexpr float kInterval = 0.3f;
+    std::vector<Call> vecCalls;
+
+    bool ApplicationDidFinishLaunching() override
+    {
+        Director& director = Director::GetInstance();
+        director.SetDesignResolutionSize(720.0f, 1280.0f, eResolutionPolicyFixedHeight);
+        auto pScene = Scene::Create();
+        LayerColor* pLayer = pScene->AddChild(LayerColor::Create(Color4B{10, 20, 30, 255}, 100, 100));
+        pScene->Schedule(
+            [this, pLayer](float)
+            {
+                Director& d = Director::GetInstance();
+                vecCalls.push_back({d.GetTotalFrames(), d.GetTotalTime(), 0});
+                pLayer->SetOpacity(static_cast<uint8_t>(100 + vecCalls.size()));
+                const size_t nIndex = vecCalls.size() - 1;
+                d.CallAfterFrameDrawn([this, nIndex]
+                                      { vecCalls[nIndex].nDrawnOnTick = Director::GetInstance().GetTotalFrames(); });
+                if (vecCalls.size() == kCalls) RequestExit();
+            },
+            kInterval, "blink");
+        director.RunWithScene(std::move(pScene));
+        return true;
+    }
+};
+} // namespace
+
+// The interactive loop on a still screen sleeps through the frames that do nothing, yet the timer runs at the
+// game time and on the tick a frame every interval gives, and what it changes is drawn on that very tick.
+TEST(DesktopHost, AStillScreenIsSleptThroughAndItsTimerStillShowsOnTime)
+{
+    TempDir dir;
+    CommandLine options;
+    options.nWindowWidth = 90;
+    options.nWindowHeight = 160;
+    options.strDataDir = (dir.path / "data").string();
+    BlinkingApplication* pApp = nullptr;
+    std::vector<BlinkingApplication::Call> vecCalls;
+    uint64_t nLoopFrames = 0;
+    uint64_t nTicks = 0;
+    {
+        DesktopHost host(options, "pentavo");
+        EXPECT_EQ(host.Run(
+                      [&]()
+                      {
+                          auto p = std::make_unique<BlinkingApplication>();
+                          pApp = p.get();
+                          return p;
+                      }),
+                  0);
+        ASSERT_NE(pApp, nullptr);
+        vecCalls = pApp->vecCalls;
+        nLoopFrames = host.GetRealTimeFrames();
+        nTicks = Director::GetInstance().GetTotalFrames();
+    }
+    ASSERT_EQ(vecCalls.size(), static_cast<size_t>(BlinkingApplication::kCalls));
+    for (size_t i = 0; i < vecCalls.size(); ++i)
+    {
+        const BlinkingApplication::Call& call = vecCalls[i];
+        EXPECT_EQ(call.nDrawnOnTick, call.nTick) << "call " << i << " was not drawn on its own tick";
+        // A repeating timer keeps its surplus: the k-th call comes once k intervals of game time have passed.
+        EXPECT_GE(call.fTime, BlinkingApplication::kInterval * static_cast<double>(i + 1) - 1e-4) << "call " << i;
+        // The ticks slept through were run on waking, one per frame interval.
+        EXPECT_GE(static_cast<double>(call.nTick), 0.75 * call.fTime * 60.0) << "call " << i;
+        EXPECT_LE(static_cast<double>(call.nTick), call.fTime * 60.0 + 2.0) << "call " << i;
+    }
+    EXPECT_LT(nLoopFrames * 2, nTicks) << "the loop woke for most frames";
 }
