@@ -4,6 +4,7 @@
 #include "engine/core/Event.h"
 #include "engine/core/Log.h"
 #include "engine/platform/LaunchOptions.h"
+#include "engine/platform/SdlSeam.h"
 #include "engine/store/FileUtils.h"
 #include "engine/store/LocalClock.h"
 #include "engine/store/Random.h"
@@ -72,22 +73,6 @@ bool EnvironmentSwitch(const char* szName)
 {
     const char* szValue = std::getenv(szName);
     return szValue != nullptr && szValue[0] != '\0' && std::string(szValue) != "0";
-}
-
-eTouchPhase ToTouchPhase(eHostTouchPhase ePhase)
-{
-    switch (ePhase)
-    {
-    case eHostTouchPhase::eHostTouchPhaseBegan:
-        return eTouchPhaseBegan;
-    case eHostTouchPhase::eHostTouchPhaseMoved:
-        return eTouchPhaseMoved;
-    case eHostTouchPhase::eHostTouchPhaseEnded:
-        return eTouchPhaseEnded;
-    case eHostTouchPhase::eHostTouchPhaseCancelled:
-        return eTouchPhaseCancelled;
-    }
-    return eTouchPhaseCancelled;
 }
 
 } // namespace
@@ -203,12 +188,7 @@ bool DesktopHost::Launch(const ApplicationFactory& fnCreateApplication)
 
 void DesktopHost::ReportSurfaceSize()
 {
-    const Size szPixels = m_pView->GetFramePixels();
-    const Size szPoints = m_pView->GetWindowPoints();
-    if (szPixels.width <= 0.0f || szPixels.height <= 0.0f || szPoints.width <= 0.0f) return;
-    m_pump.SetWindowPoints(szPoints);
-    m_pEmbedding->SurfaceChanged(static_cast<int>(szPixels.width), static_cast<int>(szPixels.height),
-                                 szPixels.width / szPoints.width);
+    ::ReportSurfaceSize(*m_pView, m_pump, *m_pEmbedding);
 }
 
 bool DesktopHost::CheckDisplay() const
@@ -317,7 +297,7 @@ void DesktopHost::HandleEvent(const HostEvent& event)
     switch (event.eKind)
     {
     case eHostEvent::eHostEventTouch:
-        m_pEmbedding->Touch(event.nFinger, ToTouchPhase(event.ePhase), event.v2Point.x, event.v2Point.y);
+        m_pEmbedding->Touch(event.nFinger, ToSeamPhase(event.ePhase), event.v2Point.x, event.v2Point.y);
         break;
     case eHostEvent::eHostEventKeyBack:
         m_pEmbedding->KeyBack();

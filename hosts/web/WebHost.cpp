@@ -3,6 +3,7 @@
 #include "engine/core/Director.h"
 #include "engine/core/Log.h"
 #include "engine/platform/LaunchOptions.h"
+#include "engine/platform/SdlSeam.h"
 #include "engine/store/FileUtils.h"
 #include "engine/store/LocalClock.h"
 #include "engine/store/Random.h"
@@ -32,22 +33,6 @@ constexpr const char* kDataDir = "/data/";
 constexpr const char* kAssetsDir = "/res/";
 
 WebHost* g_pCurrent = nullptr;
-
-eTouchPhase ToSeamPhase(eHostTouchPhase ePhase)
-{
-    switch (ePhase)
-    {
-    case eHostTouchPhase::eHostTouchPhaseBegan:
-        return eTouchPhaseBegan;
-    case eHostTouchPhase::eHostTouchPhaseMoved:
-        return eTouchPhaseMoved;
-    case eHostTouchPhase::eHostTouchPhaseEnded:
-        return eTouchPhaseEnded;
-    case eHostTouchPhase::eHostTouchPhaseCancelled:
-        break;
-    }
-    return eTouchPhaseCancelled;
-}
 
 bool ReadScriptFile(const std::string& strPath, std::string& strOut)
 {
@@ -173,12 +158,7 @@ bool WebHost::Start(const ApplicationFactory& fnCreateApplication)
 
 void WebHost::ReportSurfaceSize()
 {
-    const Size szPixels = m_pView->GetFramePixels();
-    const Size szPoints = m_pView->GetWindowPoints();
-    if (szPixels.width <= 0.0f || szPixels.height <= 0.0f || szPoints.width <= 0.0f) return;
-    m_pump.SetWindowPoints(szPoints);
-    m_pEmbedding->SurfaceChanged(static_cast<int>(szPixels.width), static_cast<int>(szPixels.height),
-                                 szPixels.width / szPoints.width);
+    ::ReportSurfaceSize(*m_pView, m_pump, *m_pEmbedding);
 }
 
 void WebHost::AnimationFrame()
