@@ -11,6 +11,11 @@ prints the main thread's CPU time per second, the whole process's (the GL driver
 frames ticked and drawn per second of each side. Windowed runs use a window on an Xvfb server started here (the
 machine's software GL draws it); headless runs draw into the offscreen driver's surface.
 
+With redraw on change a still screen is slept through: the loop wakes for input, for the game's next timer, or
+after a quarter of a second, and then runs the ticks that fell due (so both sides tick 60 times a second). What
+is left of the process figure is mostly SDL's audio thread, which wakes for every 1024-sample buffer and decodes
+the menu music while it plays.
+
 The animating screens (the line clearing of a full board, the daily gift opening) are measured in frames: a
 headless script counts the frames drawn during the animation on both sides; they must be the same.
 
