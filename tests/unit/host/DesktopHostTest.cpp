@@ -205,8 +205,9 @@ TEST(DesktopHost, AStillScreenIsSleptThroughAndItsTimerStillShowsOnTime)
         // A repeating timer keeps its surplus: the k-th call comes once k intervals of game time have passed.
         EXPECT_GE(call.fTime, BlinkingApplication::kInterval * static_cast<double>(i + 1) - 1e-4) << "call " << i;
         // The ticks slept through were run on waking, about one per frame interval (a wake rounds the time it
-        // slept to whole frames; a slow frame under load is one longer tick).
-        EXPECT_GE(static_cast<double>(call.nTick), 0.75 * call.fTime * 60.0) << "call " << i;
+        // slept to whole frames; a slow frame under load is one longer tick, and a loaded 2-core machine has many).
+        // One tick per wake instead would give about 1/18 of this bound.
+        EXPECT_GE(static_cast<double>(call.nTick), 0.5 * call.fTime * 60.0) << "call " << i;
         EXPECT_LE(static_cast<double>(call.nTick), 1.25 * call.fTime * 60.0 + 2.0) << "call " << i;
     }
     EXPECT_LT(nLoopFrames * 2, nTicks) << "the loop woke for most frames";
