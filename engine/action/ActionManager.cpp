@@ -89,8 +89,8 @@ std::size_t ActionManager::GetActionCount() const
 
 bool ActionManager::HasRunningActions() const
 {
-    return std::any_of(m_vecEntries.begin(), m_vecEntries.end(), [](const Entry& e)
-                       { return !e.bRemoved && !e.pAction->IsDone() && e.pTarget->IsRunning(); });
+    return std::any_of(m_vecEntries.begin(), m_vecEntries.end(),
+                       [](const Entry& e) { return !e.bRemoved && !e.pAction->IsDone() && e.pTarget->IsRunning(); });
 }
 
 void ActionManager::Compact()

@@ -346,8 +346,8 @@ double DesktopHost::WaitForNextFrame(uint64_t nTick)
 {
     const double fFrequency = static_cast<double>(SDL_GetPerformanceFrequency());
     const double fSinceTick = static_cast<double>(SDL_GetPerformanceCounter() - nTick) / fFrequency;
-    const double fWait = QuietWaitSeconds(m_pEmbedding->GetQuietSeconds(), Director::GetInstance().GetAnimationInterval(),
-                                          fSinceTick, kMaxQuietWait);
+    const double fWait = QuietWaitSeconds(m_pEmbedding->GetQuietSeconds(),
+                                          Director::GetInstance().GetAnimationInterval(), fSinceTick, kMaxQuietWait);
     if (fWait <= 0.0)
     {
         PaceFrame();
@@ -365,7 +365,8 @@ double DesktopHost::WaitForNextFrame(uint64_t nTick)
         break;
     case eQuietSleep::eQuietSleepPolling:
     {
-        const Uint32 nSliceMs = std::max<Uint32>(1, static_cast<Uint32>(Director::GetInstance().GetAnimationInterval() * 1000.0f));
+        const Uint32 nSliceMs =
+            std::max<Uint32>(1, static_cast<Uint32>(Director::GetInstance().GetAnimationInterval() * 1000.0f));
         for (Uint32 nSlept = 0; nSlept < nMs; nSlept += nSliceMs)
         {
             SDL_Delay(std::min(nSliceMs, nMs - nSlept));

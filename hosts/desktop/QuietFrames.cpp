@@ -27,7 +27,8 @@ QuietCatchUp SplitElapsed(double fElapsed, double fInterval)
 {
     QuietCatchUp catchUp;
     const double fTime = std::max(0.0, fElapsed);
-    if (fInterval > 0.0) catchUp.nTicks = std::max(1, static_cast<int>(std::lround(std::min(fTime / fInterval, 1.0e6))));
+    if (fInterval > 0.0)
+        catchUp.nTicks = std::max(1, static_cast<int>(std::lround(std::min(fTime / fInterval, 1.0e6))));
     catchUp.fStep = fTime / catchUp.nTicks;
     return catchUp;
 }

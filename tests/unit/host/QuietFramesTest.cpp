@@ -17,13 +17,13 @@ TEST(QuietFrames, SleepsUntilHalfAFrameBeforeSomethingIsDueAndOnlyForMoreThanAFr
         double fQuiet, fSinceTick, fExpected;
     };
     const Case aCases[] = {
-        {0.0, 0.0, 0.0},                                  // the next tick does something: pace as usual
-        {1.5 * kFrame, 0.0, 0.0},                         // due within two frames
-        {2.0 * kFrame, 0.0, 1.5 * kFrame},                // wakes for the tick before the due one
-        {0.2, 0.0, 0.2 - 0.5 * kFrame},                   // a timer 0.2 s away
-        {0.2, 0.004, 0.2 - 0.5 * kFrame - 0.004},         // counted from the tick, not from the end of the frame
-        {0.2, 0.19, 0.0},                                 // a slow frame used up the quiet time
-        {kForever, 0.0, 0.25},                            // nothing due: at most the longest sleep
+        {0.0, 0.0, 0.0},                          // the next tick does something: pace as usual
+        {1.5 * kFrame, 0.0, 0.0},                 // due within two frames
+        {2.0 * kFrame, 0.0, 1.5 * kFrame},        // wakes for the tick before the due one
+        {0.2, 0.0, 0.2 - 0.5 * kFrame},           // a timer 0.2 s away
+        {0.2, 0.004, 0.2 - 0.5 * kFrame - 0.004}, // counted from the tick, not from the end of the frame
+        {0.2, 0.19, 0.0},                         // a slow frame used up the quiet time
+        {kForever, 0.0, 0.25},                    // nothing due: at most the longest sleep
         {kForever, 0.01, 0.24},
     };
     for (const Case& c : aCases)
@@ -38,8 +38,8 @@ TEST(QuietFrames, TheTicksCaughtUpOnAreWholeFramesThatAddUpToTheTimeSlept)
         double fElapsed;
         int nTicks;
     };
-    const Case aCases[] = {{0.0, 1}, {0.004, 1}, {kFrame, 1}, {1.4 * kFrame, 1}, {1.6 * kFrame, 2},
-                           {0.25, 15}, {0.27, 16}, {-1.0, 1}};
+    const Case aCases[] = {{0.0, 1},          {0.004, 1}, {kFrame, 1}, {1.4 * kFrame, 1},
+                           {1.6 * kFrame, 2}, {0.25, 15}, {0.27, 16},  {-1.0, 1}};
     for (const Case& c : aCases)
     {
         const QuietCatchUp catchUp = SplitElapsed(c.fElapsed, kFrame);
