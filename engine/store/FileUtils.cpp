@@ -148,7 +148,9 @@ std::string FileUtils::Lookup(const std::string& strName, eLookup eMode) const
     {
         // A file still on its way may come to win over a later candidate that exists: no answer yet.
         if (!AwaitDelivery(strCandidate, eMode)) return "";
-        if (IsRegularFile(strCandidate)) return strCandidate;
+        bool bInTree = false;
+        if (Delivered(strCandidate, &bInTree)) return strCandidate;
+        if (!bInTree && IsRegularFile(strCandidate)) return strCandidate;
     }
     return "";
 }
@@ -172,12 +174,37 @@ bool FileUtils::AwaitDelivery(const std::string& strPath, eLookup eMode) const
     return true;
 }
 
-void FileUtils::ExpectFiles(const std::vector<std::string>& vecFullPaths)
+void FileUtils::ExpectFiles(const std::string& strRoot, const std::vector<std::string>& vecFullPaths)
 {
     std::lock_guard lock(m_mutexExpected);
+    m_strDeliveredRoot = WithTrailingSlash(strRoot);
+    m_bDelivering.store(true, std::memory_order_release);
     m_idDeliverer = std::this_thread::get_id();
     m_setExpected.insert(vecFullPaths.begin(), vecFullPaths.end());
     m_nExpected.store(m_setExpected.size(), std::memory_order_release);
+}
+
+std::shared_ptr<const std::vector<uint8_t>> FileUtils::Delivered(const std::string& strPath, bool* pInTree) const
+{
+    if (pInTree) *pInTree = false;
+    if (!m_bDelivering.load(std::memory_order_acquire)) return nullptr;
+    std::lock_guard lock(m_mutexExpected);
+    if (pInTree)
+        *pInTree = !m_strDeliveredRoot.empty() && strPath.compare(0, m_strDeliveredRoot.size(), m_strDeliveredRoot) == 0;
+    const auto it = m_mapDelivered.find(strPath);
+    return it == m_mapDelivered.end() ? nullptr : it->second;
+}
+
+void FileUtils::DeliverFile(const std::string& strFullPath, std::vector<uint8_t> vecData)
+{
+    {
+        std::lock_guard lock(m_mutexExpected);
+        m_mapDelivered[strFullPath] = std::make_shared<const std::vector<uint8_t>>(std::move(vecData));
+        m_bDelivering.store(true, std::memory_order_release);
+        m_setExpected.erase(strFullPath);
+        m_nExpected.store(m_setExpected.size(), std::memory_order_release);
+    }
+    m_cvDelivered.notify_all();
 }
 
 void FileUtils::FileDelivered(const std::string& strFullPath)
@@ -206,6 +233,16 @@ bool FileUtils::IsDirectoryExist(const std::string& strPath) const
     return !strPath.empty() && ::stat(strPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+template <class T> bool FileUtils::ReadResolved(const std::string& strPath, T& out) const
+{
+    if (const auto pData = Delivered(strPath))
+    {
+        out.assign(pData->begin(), pData->end());
+        return true;
+    }
+    return ReadWhole(strPath, out);
+}
+
 std::string FileUtils::GetStringFromFile(const std::string& strName) const
 {
     std::string str;
@@ -215,7 +252,7 @@ std::string FileUtils::GetStringFromFile(const std::string& strName) const
         LOG_DEBUG(kTag, "%s not found", strName.c_str());
         return str;
     }
-    ReadWhole(strPath, str);
+    ReadResolved(strPath, str);
     return str;
 }
 
@@ -228,7 +265,7 @@ std::vector<uint8_t> FileUtils::GetDataFromFile(const std::string& strName) cons
         LOG_DEBUG(kTag, "%s not found", strName.c_str());
         return vec;
     }
-    ReadWhole(strPath, vec);
+    ReadResolved(strPath, vec);
     return vec;
 }
 

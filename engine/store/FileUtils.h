@@ -11,14 +11,18 @@
 // Writes are atomic (a temporary file beside the target, then a rename) and may be called from any thread.
 //
 // Files on their way: a host whose tree arrives while the game runs (the browser page streams it in) announces
-// the files still coming by full path, before the game starts, and reports each as delivered once it is written
-// (or given up). A lookup that meets an announced file waits until it is delivered, on every thread but the one
-// that announced them: that thread delivers them, so it never waits (a browser's page thread must not block);
-// there a file still on its way is absent, with one log line naming it the first time.
+// the files still coming by full path, before the game starts, and reports each as delivered: handed over with
+// its bytes (kept in memory and served from there to every lookup and read, the disk never asked), or given up. A
+// lookup that meets an announced file waits until it is delivered, on every thread but the one that announced
+// them: that thread delivers them, so it never waits (a browser's page thread must not block); there a file still
+// on its way is absent, with one log line naming it the first time. A browser's worker threads reach the file
+// system only through the page's thread, which is busy with the game: the loader reads from memory instead.
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <shared_mutex>
@@ -60,9 +64,13 @@ public:
     bool WriteStringToFile(const std::string& strContent, const std::string& strFullPath) const;
     bool WriteDataToFile(const std::vector<uint8_t>& vecData, const std::string& strFullPath) const;
 
-    // Announces files still on their way (full paths); the calling thread becomes the one that delivers them.
-    void ExpectFiles(const std::vector<std::string>& vecFullPaths);
-    // The file is written, or will not come: lookups of it see the disk as it is from now on.
+    // The tree under strRoot arrives by delivery: vecFullPaths are still on their way, every other file under it
+    // is delivered already or does not exist (the disk under strRoot is not asked again). The calling thread
+    // becomes the one that delivers them.
+    void ExpectFiles(const std::string& strRoot, const std::vector<std::string>& vecFullPaths);
+    // The file's bytes: from now on strFullPath exists with this content, whatever the disk holds.
+    void DeliverFile(const std::string& strFullPath, std::vector<uint8_t> vecData);
+    // The file is written to disk, or will not come: lookups of it see the disk as it is from now on.
     void FileDelivered(const std::string& strFullPath);
     // Announced files not delivered yet.
     size_t GetExpectedCount() const;
@@ -89,6 +97,9 @@ private:
     std::string Lookup(const std::string& strName, eLookup eMode) const;
     // True when strPath may be looked at now: not on its way, or waited for until delivered.
     bool AwaitDelivery(const std::string& strPath, eLookup eMode) const;
+    // The bytes handed over for strPath (DeliverFile), or nullptr; *pInTree: strPath lies in the delivered tree.
+    std::shared_ptr<const std::vector<uint8_t>> Delivered(const std::string& strPath, bool* pInTree = nullptr) const;
+    template <class T> bool ReadResolved(const std::string& strPath, T& out) const;
     bool WriteBytes(const void* pData, size_t nSize, const std::string& strFullPath) const;
     std::string ResolveSearchPath(const std::string& strPath) const; // under m_mutex
 
@@ -97,12 +108,15 @@ private:
     std::vector<std::string> m_vecSearchPaths; // as added, unresolved
     std::string m_strWritablePath;
 
-    // Files on their way, under m_mutexExpected (never held while the disk is looked at: a browser's worker
-    // threads read the file system through the page thread, which takes this lock to deliver).
+    // Files on their way and files handed over, under m_mutexExpected (never held while the disk is looked at: a
+    // browser's worker threads read the file system through the page thread, which takes this lock to deliver).
     mutable std::mutex m_mutexExpected;
     mutable std::condition_variable m_cvDelivered;
     std::set<std::string> m_setExpected;
     mutable std::set<std::string> m_setWarned; // expected files already logged as read too early
+    std::map<std::string, std::shared_ptr<const std::vector<uint8_t>>> m_mapDelivered;
+    std::string m_strDeliveredRoot; // with a trailing '/'; "" until ExpectFiles
     std::thread::id m_idDeliverer;
     std::atomic<size_t> m_nExpected{0};
+    std::atomic<bool> m_bDelivering{false}; // a tree or a file has been announced or handed over
 };

@@ -14,7 +14,9 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -39,10 +41,11 @@ EMSCRIPTEN_KEEPALIVE double pentavo_saves_sequence()
     return static_cast<double>(SettingsStore::GetInstance().GetLastSequence());
 }
 
-// The tree streams in while the game runs (pentavo-page.js): the page announces the files still on their way,
-// by full path (one a line), and then reports each one written or given up. Called on the page's thread, which
-// therefore never waits for them; the picture loader's thread does.
-EMSCRIPTEN_KEEPALIVE void pentavo_expect_files(const char* szPaths)
+// The tree streams in while the game runs (pentavo-page.js): before main the page says where it goes and which
+// files are still on their way (full paths, one a line), then hands each one over as it arrives (its bytes, which
+// are freed here), or gives it up. Called on the page's thread, which therefore never waits for them; the picture
+// loader's thread does, and reads them from memory rather than through the page's busy thread.
+EMSCRIPTEN_KEEPALIVE void pentavo_expect_files(const char* szRoot, const char* szPaths)
 {
     std::vector<std::string> vecPaths;
     std::string strLine;
@@ -57,10 +60,17 @@ EMSCRIPTEN_KEEPALIVE void pentavo_expect_files(const char* szPaths)
         else
             strLine.push_back(*p);
     }
-    FileUtils::GetInstance().ExpectFiles(vecPaths);
+    FileUtils::GetInstance().ExpectFiles(szRoot, vecPaths);
 }
 
-EMSCRIPTEN_KEEPALIVE void pentavo_file_delivered(const char* szPath)
+EMSCRIPTEN_KEEPALIVE void pentavo_deliver_file(const char* szPath, uint8_t* pData, int nSize)
+{
+    std::vector<uint8_t> vecData(pData, pData + std::max(0, nSize));
+    std::free(pData);
+    FileUtils::GetInstance().DeliverFile(szPath, std::move(vecData));
+}
+
+EMSCRIPTEN_KEEPALIVE void pentavo_give_up_file(const char* szPath)
 {
     FileUtils::GetInstance().FileDelivered(szPath);
 }

@@ -445,6 +445,7 @@ async function main() {
           assert(!ahead, `the loader delivered ${s.loading.loaded} pictures, ${ahead} among them, before it arrived`);
           if (s.loading.loaded > 0 && s.loading.loaded < s.loading.requested && s.arrived.length < state.treeFiles) partWay++;
         }
+        console.log(`     main ${state.mainMs.toFixed(0)} ms, tree in ${state.treeMs.toFixed(0)} ms, menu ${state.menuMs.toFixed(0)} ms; ${samples.filter((s) => s.loading).length} samples in the loading scene, ${partWay} of them part-way while files arrived`);
         assert(partWay >= 2, `only ${partWay} samples saw the loader part-way while files were still arriving`);
         const early = state.log.filter((l) => /before it has arrived|cannot load picture|not found|could not be fetched/.test(l));
         assert(early.length === 0, "files missed: " + early.join("; "));

@@ -1,7 +1,7 @@
-// The page around the game: streams the asset tree into the game's file system while the game runs (with the
-// progress it really makes), reads the saves from IndexedDB (and stores every saved file the game hands over),
-// turns the address's query into the game's command line, and connects what only the page sees: the tab's
-// visibility, the browser's back button, and the first touch that may start audio.
+// The page around the game: streams the asset tree into the game while it runs (with the progress it really
+// makes), reads the saves from IndexedDB (and stores every saved file the game hands over), turns the address's
+// query into the game's command line, and connects what only the page sees: the tab's visibility, the browser's
+// back button, and the first touch that may start audio.
 //
 // Query: the desktop host's options without the dashes, e.g. ?seed=7&today=2026-03-01&script=tests/scenario/x.txt
 // (a script is fetched relative to the page), plus glcheck=1 (report every WebGL error after each frame) and
@@ -146,39 +146,41 @@
     return args;
   }
 
-  // --- The asset tree: streamed into the game's file system while the game runs ------------------------------
+  // --- The asset tree: streamed into the game while it runs ----------------------------------------------------
   // Main starts as soon as the compiled game, the saves and the files its launch reads on this thread are in: every
   // file but the pictures, and the loading screen's own pictures. The others are announced to the game as on
-  // their way and written as they arrive, fetched in the order the game's picture loader asks for them; the loader
+  // their way and handed over as they arrive (the game keeps the tree in memory, under /res/), fetched in the
+  // order the game's picture loader asks for them; the loader
   // (a worker thread) waits for a file still coming, this thread never does, and the loading screen stays until
-  // every file is in. The pictures wait for the compiled game (which knows their order), so that on a slow line
-  // they do not share it with the download main waits for. A scripted page (the browser tests) takes the whole
+  // every file is in. A scripted page (the browser tests) takes the whole
   // tree before main, since a script's frames wait for the loader on this thread.
   const isPicture = (rel) => /\.(png|jpe?g)$/i.test(rel);
   const fullPath = (rel) => "/res/" + rel;
   const tree = {
     files: [],          // the manifest's [path, size], paths relative to res/
     queue: [],          // paths not requested yet, in fetch order
-    held: [],           // [path, bytes] that arrived before the game's file system existed
-    arrived: new Set(), // paths written (or given up)
-    fsReady: false,
+    held: [],           // [path, bytes or null] that arrived before the compiled game was ready
+    arrived: new Set(), // paths handed over (or given up)
+    gameReady: false,
     launchFiles: null,  // the paths main waits for, once known
     launchWaiters: [],
-    fetching: 0,        // fetches under way (at most kFetches)
+    fetching: 0,        // fetches under way
+    fetches: 0,         // ... at most (kFetchesBeforeGame, then kFetches)
   };
   state.arrived = [];     // paths (under res/) in the order they arrived, fetched or given up
   state.failedFiles = []; // the paths given up
   state.treeFiles = 0;    // how many the tree has
   state.loaderOrder = []; // the paths the picture loader asks for, in its order
 
-  const madeDirs = new Set();
-  function writeFile(rel, bytes) {
-    let dir = "/res";
-    for (const part of rel.split("/").slice(0, -1)) {
-      dir += "/" + part;
-      if (!madeDirs.has(dir)) { Module.FS.mkdirTree(dir); madeDirs.add(dir); }
+  // The game keeps the tree's files in memory (its loader thread reads them there, not through this thread).
+  function handOver(rel, bytes) {
+    if (!bytes) {
+      Module.ccall("pentavo_give_up_file", null, ["string"], [fullPath(rel)]);
+      return;
     }
-    Module.FS.writeFile(fullPath(rel), bytes);
+    const pointer = bytes.length ? Module._malloc(bytes.length) : 0;
+    if (bytes.length) new Uint8Array(Module.wasmMemory.buffer, pointer, bytes.length).set(bytes);
+    Module.ccall("pentavo_deliver_file", null, ["string", "number", "number"], [fullPath(rel), pointer, bytes.length]);
   }
 
   function launchFilesIn() {
@@ -187,13 +189,12 @@
 
   function arrive(rel, bytes) {
     if (bytes) {
-      if (tree.fsReady) writeFile(rel, bytes); else tree.held.push([rel, bytes]);
       state.fetchedBytes += bytes.length;
       bootFill.style.width = (100 * state.fetchedBytes / Math.max(1, state.totalBytes)).toFixed(1) + "%";
     }
+    if (tree.gameReady) handOver(rel, bytes); else tree.held.push([rel, bytes]);
     tree.arrived.add(rel);
     state.arrived.push(rel);
-    if (tree.fsReady) Module.ccall("pentavo_file_delivered", null, ["string"], [fullPath(rel)]);
     if (tree.arrived.size === tree.files.length) state.treeMs = performance.now();
     if (launchFilesIn()) { tree.launchWaiters.forEach((w) => w()); tree.launchWaiters = []; }
   }
@@ -203,11 +204,18 @@
     tree.files = manifest.files;
     state.totalBytes = manifest.bytes;
     state.treeFiles = manifest.files.length;
-    tree.queue = manifest.files.map(([rel]) => rel).filter((rel) => !isPicture(rel));
+    // What the launch reads on this thread first, then the pictures, which go into the loader's order once the
+    // game can say it.
+    const paths = manifest.files.map(([rel]) => rel);
+    tree.queue = [...paths.filter((rel) => !isPicture(rel)), ...paths.filter(isPicture)];
   }
 
-  // Takes the queue, kFetches files at a time, until it is empty (more may be queued later).
+  // Takes the queue, tree.fetches files at a time, until it is empty. Until the compiled game is ready, which main
+  // waits for, it keeps most of the six connections a browser opens to a server for the game and its worker
+  // script, and the pictures only two: on a slow line they would share it with the game.
   const kFetches = 6;
+  const kFetchesBeforeGame = 4;
+  const kPictureFetchesBeforeGame = 2;
   async function fetchOne(rel) {
     try {
       const response = await fetch("res/" + rel);
@@ -227,6 +235,7 @@
       tree.fetching++;
       try {
         while (tree.queue.length) {
+          if (!tree.gameReady && isPicture(tree.queue[0]) && tree.fetching > kPictureFetchesBeforeGame) break;
           const rel = tree.queue.shift();
           arrive(rel, await fetchOne(rel));
         }
@@ -234,7 +243,7 @@
         tree.fetching--;
       }
     }
-    while (tree.fetching < kFetches && tree.queue.length) worker().catch((e) => fail(String(e && e.message || e)));
+    while (tree.fetching < tree.fetches && tree.queue.length) worker().catch((e) => fail(String(e && e.message || e)));
   }
 
   // Once the compiled game is ready: its pictures in the order the launch reads them, the file system filled with
@@ -248,16 +257,18 @@
     const loadingPictures = lines.slice(0, gap).map(inTree).filter(Boolean);
     state.loaderOrder = lines.slice(gap + 1).filter(Boolean).map(inTree).filter(Boolean);
     const ordered = lines.filter(Boolean).map(inTree).filter(Boolean);
-    const first = [...new Set(ordered)];
+    const queued = new Set(tree.queue);
+    const first = [...new Set(ordered)].filter((rel) => queued.has(rel));
     const firstSet = new Set(first);
-    tree.queue.push(...first, ...tree.files.map(([rel]) => rel).filter((rel) => isPicture(rel) && !firstSet.has(rel)));
+    tree.queue.splice(0, tree.queue.length, ...tree.queue.filter((rel) => !isPicture(rel)), ...first,
+                      ...tree.queue.filter((rel) => isPicture(rel) && !firstSet.has(rel)));
 
-    Module.FS.mkdirTree("/res");
-    for (const [rel, bytes] of tree.held) writeFile(rel, bytes);
-    tree.held = [];
-    tree.fsReady = true;
     const coming = tree.files.map(([rel]) => rel).filter((rel) => !tree.arrived.has(rel));
-    Module.ccall("pentavo_expect_files", null, ["string"], [coming.map(fullPath).join("\n")]);
+    Module.ccall("pentavo_expect_files", null, ["string", "string"], ["/res/", coming.map(fullPath).join("\n")]);
+    for (const [rel, bytes] of tree.held) handOver(rel, bytes);
+    tree.held = [];
+    tree.gameReady = true;
+    tree.fetches = kFetches;
     fetchQueued();
 
     tree.launchFiles = params.has("script") ? new Set(known)
@@ -382,6 +393,7 @@
     return;
   }
   const manifestRead = readManifest();
+  tree.fetches = kFetchesBeforeGame;
   manifestRead.then(fetchQueued, (e) => fail(String(e && e.message || e)));
   const script = document.createElement("script");
   script.src = "pentavo.js";

@@ -295,7 +295,7 @@ TEST_F(TextureCacheTest, AsyncRequestOfAPictureOnItsWayWaitsOnTheWorker)
     FileUtils& files = FileUtils::GetInstance();
     m_dir.Write("here.png", EncodePng(PatternPixels(3, 5), 3, 5), true);
     const std::string strLate = m_dir.FullPath("late.png");
-    files.ExpectFiles({strLate});
+    files.ExpectFiles("", {strLate});
     LogCapture log;
     std::vector<std::pair<std::string, Texture*>> vecDone;
     for (const char* szPath : {"late.png", "here.png"})
@@ -304,8 +304,9 @@ TEST_F(TextureCacheTest, AsyncRequestOfAPictureOnItsWayWaitsOnTheWorker)
     cache.PumpAsync();
     EXPECT_TRUE(vecDone.empty()) << "nothing is delivered before the first picture has arrived";
 
-    m_dir.Write("late.png", EncodePng(PatternPixels(6, 7), 6, 7), true);
-    files.FileDelivered(strLate);
+    std::vector<uint8_t> vecLate = EncodePng(PatternPixels(6, 7), 6, 7);
+    ScrambleBytes(vecLate.data(), vecLate.size());
+    files.DeliverFile(strLate, std::move(vecLate)); // handed over in memory, as the page does
     cache.FinishAsync();
     ASSERT_EQ(vecDone.size(), 2u);
     EXPECT_EQ(vecDone[0].first, "late.png");

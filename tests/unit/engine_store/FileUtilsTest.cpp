@@ -271,26 +271,32 @@ private:
 };
 } // namespace
 
-// A tree that arrives while the game runs (the browser page's): the loader's thread waits for an announced file
-// until it is delivered, the delivering thread never waits (there it is absent, said once), and a file that
-// will not come reads as absent everywhere once given up.
+// A tree that arrives while the game runs (the browser page's): files handed over are read from memory, the disk
+// under the tree is not asked, the loader's thread waits for an announced file until it is delivered, the
+// delivering thread never waits (there it is absent, said once), and a file given up reads as absent.
 TEST_F(FileUtilsTest, FilesOnTheirWayAreWaitedForExceptOnTheDeliveringThread)
 {
     FileUtils& fu = FileUtils::GetInstance();
     fu.AddSearchPath("res");
-    Put(m_dir / "res/here.txt", "here");
-    Put(m_dir / "res/shadowed.txt", "from res");
+    Put(m_dir / "res/stale.txt", "on disk, never delivered");
+    Put(m_dir / "outside.txt", "outside the tree");
     const std::vector<std::string> vecComing = {m_dir / "res/late.txt", m_dir / "res/never.txt",
                                                 m_dir / "shadowed.txt"};
-    fu.ExpectFiles(vecComing);
+    fu.ExpectFiles(m_dir / "res", vecComing);
+    fu.DeliverFile(m_dir / "res/early.txt", {'e', 'a', 'r', 'l', 'y'});
+    fu.DeliverFile(m_dir / "res/shadowed.txt", {'r', 'e', 's'});
     EXPECT_EQ(fu.GetExpectedCount(), 3u);
     SharedLog log;
 
+    Reader early("early.txt");
     Reader late("late.txt");
     Reader never("never.txt");
-    // The root comes before the search path "res": its file on the way may still win.
+    // The root comes before the search path "res": its file on the way may still win over the one delivered.
     Reader shadowed("shadowed.txt");
-    EXPECT_EQ(fu.GetStringFromFile("here.txt"), "here") << "files not announced are read at once";
+    EXPECT_EQ(early.Result(), "early");
+    EXPECT_EQ(fu.GetStringFromFile("early.txt"), "early");
+    EXPECT_EQ(fu.GetStringFromFile("outside.txt"), "outside the tree") << "the disk outside the tree is read";
+    EXPECT_EQ(fu.FullPathForFilename("stale.txt"), "") << "the disk under the tree is not";
     EXPECT_EQ(fu.FullPathIfDelivered("late.txt"), "");
     EXPECT_EQ(fu.GetStringFromFile("late.txt"), "") << "the delivering thread does not wait";
     EXPECT_EQ(fu.FullPathForFilename("late.txt"), "");
@@ -299,13 +305,12 @@ TEST_F(FileUtilsTest, FilesOnTheirWayAreWaitedForExceptOnTheDeliveringThread)
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_FALSE(late.Done() || never.Done() || shadowed.Done()) << "the other threads wait";
 
-    Put(m_dir / "res/late.txt", "late");
-    fu.FileDelivered(m_dir / "res/late.txt");
+    fu.DeliverFile(m_dir / "res/late.txt", {'l', 'a', 't', 'e'});
     EXPECT_EQ(late.Result(), "late");
-    fu.FileDelivered(m_dir / "res/never.txt"); // given up: never written
+    fu.FileDelivered(m_dir / "res/never.txt"); // given up
     EXPECT_EQ(never.Result(), "");
     Put(m_dir / "shadowed.txt", "from the root");
-    fu.FileDelivered(m_dir / "shadowed.txt");
+    fu.FileDelivered(m_dir / "shadowed.txt"); // written to disk, outside the tree
     EXPECT_EQ(shadowed.Result(), "from the root");
 
     EXPECT_EQ(fu.GetExpectedCount(), 0u);
@@ -314,5 +319,8 @@ TEST_F(FileUtilsTest, FilesOnTheirWayAreWaitedForExceptOnTheDeliveringThread)
     EXPECT_EQ(fu.GetExpectedCount(), 0u);
     EXPECT_EQ(fu.GetStringFromFile("late.txt"), "late");
     EXPECT_EQ(fu.FullPathIfDelivered("late.txt"), m_dir / "res/late.txt");
+    EXPECT_TRUE(fu.IsFileExist("late.txt"));
+    EXPECT_FALSE(fu.IsFileExist("never.txt"));
     EXPECT_EQ(log.Count("is read before it has arrived"), 1);
+    fu.ExpectFiles("", {}); // no tree for the tests after this one
 }

@@ -143,7 +143,7 @@ TEST_F(LoadingTest, MenuWaitsForFilesStillOnTheirWay)
 {
     FileUtils& files = FileUtils::GetInstance();
     const std::string strComing = files.GetDefaultRoot() + "res/csb/still_coming.csb";
-    files.ExpectFiles({strComing});
+    files.ExpectFiles("", {strComing});
     Loading* pScene = StartLoading();
     ASSERT_NE(pScene, nullptr);
     TextureCache::GetInstance().FinishAsync();
