@@ -491,6 +491,43 @@ async function main() {
       });
     }
 
+    // A download that stops moving is given up after stall-ms and tried again; one that never comes is given up
+    // after three tries, in one line, and the game goes on to the menu.
+    for (const [label, hangs, fetched] of [["stalls once", 1, true], ["never moves", Infinity, false]]) {
+      await test(`start-up: a picture whose download ${label}`, async () => {
+        const rel = "res/res/velora/home/arcade.png";
+        const context = await browser.createBrowserContext();
+        try {
+          const page = await openPage(context, VIEWPORT);
+          await page.setRequestInterception(true);
+          let hung = 0;
+          page.on("request", (request) => {
+            if (decodeURI(new URL(request.url()).pathname).endsWith("/res/" + rel) && hung < hangs) hung++;
+            else request.continue();
+          });
+          await loadGame(page, server.url, query({ fresh: "1", seed: SEED, today: TODAY, "stall-ms": "1500" }));
+          await page.waitForFunction(() => window.pentavo.menuMs !== null || window.pentavo.phase === "failed",
+                                     { timeout: 60000, polling: 50 });
+          const state = await page.evaluate(() => ({ error: window.pentavo.error, failed: window.pentavo.failedFiles,
+                                                     log: window.pentavo.log, scene: window.pentavo.dump().scene }));
+          assert(!state.error, "the page failed: " + state.error);
+          const retries = page.pentavoConsole.filter((l) => l.includes(rel) && l.includes("trying again"));
+          const given = state.log.filter((l) => l.includes("could not be fetched"));
+          if (fetched) {
+            assert(hung === 1 && retries.length === 1, `hung ${hung} times, tried again ${retries.length} times`);
+            assert(given.length === 0 && state.failed.length === 0, "given up: " + given.join("; "));
+          } else {
+            assert(hung === 3 && retries.length === 2, `hung ${hung} times, tried again ${retries.length} times`);
+            assert(given.length === 1 && given[0].includes(rel) && given[0].includes("nothing arrived"),
+                   "the page's lines: " + given.join("; "));
+          }
+          assert(state.scene === "HelloWorld", "the game is at " + state.scene);
+        } finally {
+          await context.close();
+        }
+      });
+    }
+
     await test(`menu pixels: desktop and page within a mean channel error of ${kMaxMeanChannelError}`, async () => {
       const work = fs.mkdtempSync(path.join(os.tmpdir(), "pentavo-web-pixels-"));
       const script = "wait 2.8\nscreenshot menu.png\n";

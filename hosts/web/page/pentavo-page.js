@@ -5,7 +5,8 @@
 //
 // Query: the desktop host's options without the dashes, e.g. ?seed=7&today=2026-03-01&script=tests/scenario/x.txt
 // (a script is fetched relative to the page), plus glcheck=1 (report every WebGL error after each frame) and
-// fresh=1 (start with an empty save), settings=URL (start from that settings.db: tests). Browser tests read
+// fresh=1 (start with an empty save), settings=URL (start from that settings.db: tests), stall-ms=N (a download
+// with no byte for N ms is tried again; 15000). Browser tests read
 // window.pentavo: the reports below and the game's files.
 "use strict";
 
@@ -132,7 +133,7 @@
   }
 
   // --- The command line --------------------------------------------------------------------------------------
-  const pageOnly = new Set(["glcheck", "fresh", "settings"]);
+  const pageOnly = new Set(["glcheck", "fresh", "settings", "stall-ms"]);
   function commandLine(scriptPath) {
     const args = [];
     for (const [key, value] of params) {
@@ -216,19 +217,53 @@
   const kFetches = 6;
   const kFetchesBeforeGame = 4;
   const kPictureFetchesBeforeGame = 2;
-  async function fetchOne(rel) {
+  // A download that stops moving (a dropped connection the browser keeps open) is given up after kStallMs without
+  // a byte and tried again; kTries in all. An HTTP error is final at once: the server has answered.
+  const kStallMs = Number(params.get("stall-ms")) || 15000;
+  const kTries = 3;
+  async function fetchWatched(url) {
+    const controller = new AbortController();
+    let timer = 0;
+    const watch = () => { clearTimeout(timer); timer = setTimeout(() => controller.abort(), kStallMs); };
+    watch();
     try {
-      const response = await fetch("res/" + rel);
-      if (!response.ok) throw new Error("HTTP " + response.status);
-      return new Uint8Array(await response.arrayBuffer());
+      const response = await fetch(url, { signal: controller.signal });
+      if (!response.ok) return { status: response.status };
+      const reader = response.body.getReader();
+      const chunks = [];
+      let size = 0;
+      for (;;) {
+        watch();
+        const { done, value } = await reader.read();
+        if (done) break;
+        chunks.push(value);
+        size += value.length;
+      }
+      const bytes = new Uint8Array(size);
+      let at = 0;
+      for (const chunk of chunks) { bytes.set(chunk, at); at += chunk.length; }
+      return { bytes };
     } catch (e) {
-      // The game goes on without it, as the desktop's does with a file missing from its tree.
-      const text = "pentavo: res/" + rel + " could not be fetched (" + (e && e.message || e) + "); the game goes on without it";
-      state.log.push(text);
-      console.error(text);
-      state.failedFiles.push(rel);
-      return null;
+      return { error: controller.signal.aborted ? `nothing arrived for ${kStallMs / 1000} s` : String(e && e.message || e) };
+    } finally {
+      clearTimeout(timer);
     }
+  }
+  async function fetchOne(rel) {
+    let why = "";
+    for (let attempt = 1; attempt <= kTries; attempt++) {
+      const got = await fetchWatched("res/" + rel);
+      if (got.bytes) return got.bytes;
+      why = got.error || "HTTP " + got.status;
+      if (got.status) break;
+      if (attempt < kTries) console.warn(`pentavo: res/${rel}: ${why}; trying again`);
+    }
+    // The game goes on without it, as the desktop's does with a file missing from its tree.
+    const text = "pentavo: res/" + rel + " could not be fetched (" + why + "); the game goes on without it";
+    state.log.push(text);
+    console.error(text);
+    state.failedFiles.push(rel);
+    return null;
   }
   function fetchQueued() {
     async function worker() {
