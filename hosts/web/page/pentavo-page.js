@@ -221,32 +221,40 @@
   // a byte and tried again; kTries in all. An HTTP error is final at once: the server has answered.
   const kStallMs = Number(params.get("stall-ms")) || 15000;
   const kTries = 3;
+  // One watchdog for every download in flight: a chunk arriving only stamps its download's time.
+  const watched = new Set();
+  let watchdog = 0;
+  function watchdogTick() {
+    const now = performance.now();
+    for (const w of watched) if (now - w.last > kStallMs) w.controller.abort();
+    if (!watched.size) { clearInterval(watchdog); watchdog = 0; }
+  }
   async function fetchWatched(url) {
-    const controller = new AbortController();
-    let timer = 0;
-    const watch = () => { clearTimeout(timer); timer = setTimeout(() => controller.abort(), kStallMs); };
-    watch();
+    const w = { controller: new AbortController(), last: performance.now() };
+    watched.add(w);
+    if (!watchdog) watchdog = setInterval(watchdogTick, Math.min(1000, kStallMs / 4));
     try {
-      const response = await fetch(url, { signal: controller.signal });
+      const response = await fetch(url, { signal: w.controller.signal });
       if (!response.ok) return { status: response.status };
       const reader = response.body.getReader();
       const chunks = [];
       let size = 0;
       for (;;) {
-        watch();
+        w.last = performance.now();
         const { done, value } = await reader.read();
         if (done) break;
         chunks.push(value);
         size += value.length;
       }
+      if (chunks.length === 1) return { bytes: chunks[0] };
       const bytes = new Uint8Array(size);
       let at = 0;
       for (const chunk of chunks) { bytes.set(chunk, at); at += chunk.length; }
       return { bytes };
     } catch (e) {
-      return { error: controller.signal.aborted ? `nothing arrived for ${kStallMs / 1000} s` : String(e && e.message || e) };
+      return { error: w.controller.signal.aborted ? `nothing arrived for ${kStallMs / 1000} s` : String(e && e.message || e) };
     } finally {
-      clearTimeout(timer);
+      watched.delete(w);
     }
   }
   async function fetchOne(rel) {
