@@ -25,9 +25,9 @@ endfunction()
 
 # Link order matters for static archives: users before what they use.
 pentavo_web_library(SDL2_MIXER libSDL2_mixer.a)
-pentavo_web_library(SDL2_IMAGE libSDL2_image.a)
 pentavo_web_library(SDL2 libSDL2.a)
 pentavo_web_library(PNG libpng16.a libz.a)
+pentavo_web_library(JPEG libjpeg.a)
 pentavo_web_library(SQLITE3 libsqlite3.a)
 pentavo_web_library(PUGIXML libpugixml.a)
 # WebGL 1 is the GLES2 the engine draws with; Emscripten provides the headers and the bindings.

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the libraries the web build links (SDL2, SDL2_image, SDL2_mixer, libpng, zlib, SQLite, pugixml) from
+# Builds the libraries the web build links (SDL2, SDL2_mixer, libpng, libjpeg-turbo, zlib, SQLite, pugixml) from
 # Debian's source packages with Emscripten, once per web build tree: Emscripten's own ports download their
 # sources, which these machines cannot. Header-only FlatBuffers and RapidJSON are copied from Debian's -dev
 # packages. Everything lands in BUILD_DIR/deps (sources in src/, results in prefix/); a library whose stamp is
@@ -108,6 +108,15 @@ zlib_lib() {
   touch "$stamps/zlib"
 }
 
+# libjpeg-turbo without its SIMD code (x86 assembly, which a browser cannot run) and without the TurboJPEG API:
+# the engine calls the libjpeg API. CMake's type-size probe misreads a WebAssembly object (it finds 9 for every
+# type), so the two sizes its source asks for are given: wasm32 is ILP32.
+jpeg_lib() {
+  cmake_lib jpeg libjpeg-turbo -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF \
+    -DWITH_JAVA=OFF -DCMAKE_INSTALL_LIBDIR="$prefix/lib" -DCMAKE_INSTALL_INCLUDEDIR="$prefix/include" \
+    -DHAVE_SIZE_T=TRUE -DSIZE_T=4 -DHAVE_UNSIGNED_LONG=TRUE -DUNSIGNED_LONG=4
+}
+
 header_libs() {
   [ -f "$stamps/headers" ] && return 0
   cp -r /usr/include/rapidjson /usr/include/flatbuffers "$prefix/include/"
@@ -122,12 +131,10 @@ sdl2_job=$!
 zlib_lib
 cmake_lib png libpng1.6 -DPNG_SHARED=OFF -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF -DPNG_HARDWARE_OPTIMIZATIONS=OFF \
   -DZLIB_ROOT="$prefix" -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include"
+jpeg_lib
 sqlite_lib
 cmake_lib pugixml pugixml -DPUGIXML_BUILD_TESTS=OFF
 wait "$sdl2_job"
-cmake_lib sdl2_image libsdl2-image -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_BACKEND_STB=ON \
-  -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF -DSDL2IMAGE_DEPS_SHARED=OFF \
-  -DSDL2_DIR="$prefix/lib/cmake/SDL2"
 cmake_lib sdl2_mixer libsdl2-mixer -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_DEPS_SHARED=OFF \
   -DSDL2MIXER_VORBIS=STB -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MIDI=OFF \
   -DSDL2MIXER_MP3=OFF -DSDL2MIXER_WAVPACK=OFF -DSDL2_DIR="$prefix/lib/cmake/SDL2"

@@ -15,6 +15,12 @@ public:
     // PNG or JPEG, told apart by their signatures. On failure the image stays empty, the reason is kept for
     // GetError() and false is returned; no log line here, because only the caller knows the file's name.
     bool InitWithBytes(const uint8_t* pData, size_t nSize);
+    // The largest side a decoded picture may have: the renderer's largest texture, set once its GL context has told
+    // it (until then 4096, what the smallest phones hold). A file whose header declares more is refused before its
+    // pixels are allocated. Any thread may decode while the renderer sets it.
+    static void SetMaxTextureSide(int nSide);
+    static int GetMaxTextureSide();
+
     // Raw RGBA8 pixels (nWidth * nHeight * 4 bytes); false if the sizes do not match.
     bool InitWithRawRGBA(int nWidth, int nHeight, std::vector<uint8_t> vecPixels);
 

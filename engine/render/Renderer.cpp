@@ -1,6 +1,7 @@
 #include "engine/render/Renderer.h"
 
 #include "engine/core/Log.h"
+#include "engine/render/Image.h"
 #include "engine/render/Texture.h"
 #include "engine/render/TextureCache.h"
 
@@ -162,6 +163,9 @@ bool Renderer::Init()
     glGetIntegerv(GL_STENCIL_BITS, &nStencilBits);
     if (nStencilBits < kMaxClipDepth)
         LOG_WARN("render", "the context has %d stencil bits; clipping needs %d", nStencilBits, kMaxClipDepth);
+    GLint nMaxTextureSide = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &nMaxTextureSide);
+    Image::SetMaxTextureSide(nMaxTextureSide);
 
     m_bReady = true;
     WarmUp();

@@ -44,6 +44,10 @@ public:
     // failed once (here or in the asynchronous loader) is not read again until RemoveAllTextures: later uses get
     // nullptr without a line, so one fault gives one line however often the picture is used.
     Texture* AddImage(const std::string& strPath);
+    // A picture another loader (the game's synchronous unscrambling one) failed to read and has reported, by its
+    // full path (or its path when not found): later AddImage calls for it give nullptr without reading the file
+    // again or a second line. Main thread, like AddImage.
+    void NoteUnreadable(const std::string& strFullPathOrPath) { m_setFailed.insert(strFullPathOrPath); }
     // Caches a texture made from image under strKey (the caller passes a full path when it wants lookups by path
     // to find it). A key already present keeps its texture (pointers held by sprites stay valid) and returns it.
     // fContentScale is the picture's pixels per design unit (see Texture).

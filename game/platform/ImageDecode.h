@@ -10,7 +10,8 @@
 class Image;
 class Texture;
 
-// The decoded picture, or null (one log line naming the file) when it is missing or does not decode.
+// The decoded picture, or null (one log line naming the file) when it is missing or does not decode; the texture
+// cache then knows the picture as unreadable, so later loads by the path add no line of their own.
 std::unique_ptr<Image> of_get_image_decode(const std::string& strPath);
 
 // The same, then a texture in the texture cache under the file's full path (the key a later load by the same

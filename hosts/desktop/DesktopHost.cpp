@@ -4,7 +4,6 @@
 #include "engine/core/Event.h"
 #include "engine/core/Log.h"
 #include "engine/platform/LaunchOptions.h"
-#include "engine/platform/SdlSeam.h"
 #include "engine/store/FileUtils.h"
 #include "engine/store/LocalClock.h"
 #include "engine/store/Random.h"
@@ -15,6 +14,7 @@
 #include "hosts/desktop/DisplayCheck.h"
 #include "hosts/desktop/QuietFrames.h"
 #include "hosts/desktop/StartChecks.h"
+#include "hosts/sdl/SdlSeam.h"
 
 #include <SDL2/SDL.h>
 

@@ -11,11 +11,11 @@
 
 #include "engine/platform/Application.h"
 #include "engine/platform/Embedding.h"
-#include "engine/platform/SdlEventPump.h"
-#include "engine/platform/SdlGLView.h"
 #include "hosts/common/SeamScriptTarget.h"
 #include "hosts/desktop/CommandLine.h"
 #include "hosts/desktop/FrameStats.h"
+#include "hosts/sdl/SdlEventPump.h"
+#include "hosts/sdl/SdlGLView.h"
 
 #include <functional>
 #include <memory>

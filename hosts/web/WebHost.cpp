@@ -3,7 +3,6 @@
 #include "engine/core/Director.h"
 #include "engine/core/Log.h"
 #include "engine/platform/LaunchOptions.h"
-#include "engine/platform/SdlSeam.h"
 #include "engine/store/FileUtils.h"
 #include "engine/store/LocalClock.h"
 #include "engine/store/Random.h"
@@ -12,6 +11,7 @@
 #include "hosts/common/AutomationHooks.h"
 #include "hosts/common/RedrawAutomation.h"
 #include "hosts/common/Script.h"
+#include "hosts/sdl/SdlSeam.h"
 
 #include <GLES2/gl2.h>
 #include <emscripten.h>

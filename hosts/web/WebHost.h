@@ -14,10 +14,10 @@
 //   dump; its outcome goes to the page for the browser tests.
 
 #include "engine/platform/Embedding.h"
-#include "engine/platform/SdlEventPump.h"
-#include "engine/platform/SdlGLView.h"
 #include "hosts/common/SeamScriptTarget.h"
 #include "hosts/desktop/CommandLine.h"
+#include "hosts/sdl/SdlEventPump.h"
+#include "hosts/sdl/SdlGLView.h"
 #include "hosts/web/WebSaves.h"
 
 #include <functional>

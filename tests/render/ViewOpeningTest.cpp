@@ -1,11 +1,11 @@
 // The window and its context opened on a helper thread while this thread goes on without GL, then adopted here:
 // pictures added to the cache in the meantime keep their pixels and draw once the renderer starts.
-#include "engine/platform/SdlGLView.h"
 #include "engine/render/Image.h"
 #include "engine/render/RenderQueue.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 #include "engine/render/TextureCache.h"
+#include "hosts/sdl/SdlGLView.h"
 
 #include <GLES2/gl2.h>
 #include <SDL2/SDL.h>

@@ -16,7 +16,6 @@
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Sprite.h"
-#include "engine/platform/SdlGLView.h"
 #include "engine/render/Image.h"
 #include "engine/render/PngWriter.h"
 #include "engine/render/RenderQueue.h"
@@ -25,6 +24,7 @@
 #include "engine/render/TextureCache.h"
 #include "engine/store/FileUtils.h"
 #include "engine/ui/LayoutLoader.h"
+#include "hosts/sdl/SdlGLView.h"
 #include "tools/assetbuilder/PictureLists.h"
 #include "tools/layoutshot/LayoutDemo.h"
 

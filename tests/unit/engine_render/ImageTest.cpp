@@ -1,11 +1,14 @@
 #include "engine/render/Image.h"
-#include "engine/render/ImageLoader.h"
 #include "RenderTestFiles.h"
+#include "engine/render/ImageLoader.h"
 
-#include <SDL.h>
-#include <SDL_image.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <fstream>
 #include <thread>
 
 TEST(Image, DecodesPngPixelsExactly)
@@ -22,39 +25,52 @@ TEST(Image, DecodesPngPixelsExactly)
 namespace
 {
 // A 24x16 JPEG of one flat colour (which survives compression within a few levels).
-std::vector<uint8_t> FlatJpeg()
+std::vector<uint8_t> FlatJpeg(JpegOptions opt = {})
 {
-    SDL_Surface* pSurface = SDL_CreateRGBSurfaceWithFormat(0, 24, 16, 32, SDL_PIXELFORMAT_RGBA32);
-    EXPECT_NE(pSurface, nullptr);
-    if (pSurface == nullptr) return {};
-    SDL_FillRect(pSurface, nullptr, SDL_MapRGBA(pSurface->format, 200, 100, 50, 255));
-    std::vector<uint8_t> vecJpeg(64 * 1024);
-    SDL_RWops* pRw = SDL_RWFromMem(vecJpeg.data(), static_cast<int>(vecJpeg.size()));
-    EXPECT_EQ(IMG_SaveJPG_RW(pSurface, pRw, 0, 95), 0) << IMG_GetError();
-    vecJpeg.resize(static_cast<size_t>(SDL_RWtell(pRw)));
-    SDL_RWclose(pRw);
-    SDL_FreeSurface(pSurface);
-    return vecJpeg;
+    return EncodeJpeg(FlatPixels(24, 16, 200, 100, 50), 24, 16, opt);
 }
 } // namespace
 
-TEST(Image, DecodesJpegOnAWorkerThread)
+// Every kind of JPEG comes out as straight RGBA, decoded on worker threads side by side as the loader does.
+TEST(Image, DecodesJpegKindsOnWorkerThreads)
 {
-    const std::vector<uint8_t> vecJpeg = FlatJpeg();
-    ASSERT_GT(vecJpeg.size(), 100u);
-
-    Image image;
-    bool bOk = false;
-    std::thread worker([&] { bOk = image.InitWithBytes(vecJpeg.data(), vecJpeg.size()); });
-    worker.join();
-    ASSERT_TRUE(bOk) << image.GetError();
-    ASSERT_EQ(image.GetWidth(), 24);
-    ASSERT_EQ(image.GetHeight(), 16);
-    const uint8_t* p = &image.GetPixels()[(8 * 24 + 12) * 4];
-    EXPECT_NEAR(p[0], 200, 4);
-    EXPECT_NEAR(p[1], 100, 4);
-    EXPECT_NEAR(p[2], 50, 4);
-    EXPECT_EQ(p[3], 255);
+    struct Case
+    {
+        const char* szName;
+        JpegOptions opt;
+        uint8_t r, g, b;
+    };
+    const std::vector<Case> vecCases = {
+        {"baseline colour", {}, 200, 100, 50},
+        {"progressive", {.bProgressive = true}, 200, 100, 50},
+        {"grey", {.bGray = true}, 200, 200, 200},
+        {"cmyk", {.bCmyk = true}, 200, 100, 50},
+    };
+    std::vector<std::vector<uint8_t>> vecFiles;
+    for (const Case& c : vecCases)
+        vecFiles.push_back(FlatJpeg(c.opt));
+    std::vector<Image> vecImages(vecCases.size());
+    std::vector<int> vecOk(vecCases.size(), 0);
+    std::vector<std::thread> vecWorkers;
+    for (size_t i = 0; i < vecCases.size(); ++i)
+        vecWorkers.emplace_back([&, i]
+                                { vecOk[i] = vecImages[i].InitWithBytes(vecFiles[i].data(), vecFiles[i].size()); });
+    for (std::thread& worker : vecWorkers)
+        worker.join();
+    for (size_t i = 0; i < vecCases.size(); ++i)
+    {
+        const Case& c = vecCases[i];
+        const Image& image = vecImages[i];
+        SCOPED_TRACE(c.szName);
+        ASSERT_TRUE(vecOk[i]) << image.GetError();
+        ASSERT_EQ(image.GetWidth(), 24);
+        ASSERT_EQ(image.GetHeight(), 16);
+        const uint8_t* p = &image.GetPixels()[(8 * 24 + 12) * 4];
+        EXPECT_NEAR(p[0], c.r, 4);
+        EXPECT_NEAR(p[1], c.g, 4);
+        EXPECT_NEAR(p[2], c.b, 4);
+        EXPECT_EQ(p[3], 255);
+    }
 }
 
 TEST(Image, RejectsBadBytesWithAReason)
@@ -146,4 +162,127 @@ TEST(ImageLoader, LoadScrambledUnscramblesAndPlainDoesNot)
     EXPECT_EQ(ImageLoader::LoadScrambled("pic/absent.png"), nullptr);
     EXPECT_EQ(log.Count("pic/absent.png"), 1);
     EXPECT_EQ(log.Lines().size(), 2u);
+}
+
+namespace
+{
+void PutBigEndian(std::vector<uint8_t>& vec, size_t nAt, uint32_t nValue, int nBytes)
+{
+    for (int i = 0; i < nBytes; ++i)
+        vec[nAt + static_cast<size_t>(i)] = static_cast<uint8_t>(nValue >> (8 * (nBytes - 1 - i)));
+}
+
+// A small PNG whose header declares another size (the header's checksum made right, so only the size is wrong).
+std::vector<uint8_t> PngDeclaring(uint32_t nW, uint32_t nH)
+{
+    std::vector<uint8_t> vec = EncodePng(PatternPixels(16, 16), 16, 16);
+    PutBigEndian(vec, 16, nW, 4); // after the signature, the chunk length and "IHDR"
+    PutBigEndian(vec, 20, nH, 4);
+    PutBigEndian(vec, 29, static_cast<uint32_t>(crc32(0, vec.data() + 12, 17)), 4);
+    return vec;
+}
+
+// A small JPEG whose frame header declares another size: the decoder takes the missing data for damage and would
+// fill the whole declared picture with grey.
+std::vector<uint8_t> JpegDeclaring(uint16_t nW, uint16_t nH)
+{
+    std::vector<uint8_t> vec = FlatJpeg();
+    for (size_t i = 2; i + 9 < vec.size(); ++i)
+        if (vec[i] == 0xff && (vec[i + 1] == 0xc0 || vec[i + 1] == 0xc2))
+        {
+            PutBigEndian(vec, i + 5, nH, 2); // marker, length, precision, then height and width
+            PutBigEndian(vec, i + 7, nW, 2);
+            return vec;
+        }
+    ADD_FAILURE() << "no frame header in the JPEG";
+    return vec;
+}
+
+long ResidentKilobytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    long nPages = 0, nResident = 0;
+    statm >> nPages >> nResident;
+    return nResident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Restores the default limit, whatever a test set.
+struct MaxSideGuard
+{
+    ~MaxSideGuard() { Image::SetMaxTextureSide(0); }
+};
+} // namespace
+
+// A header that declares more than a texture holds is refused with a line that says so, whatever the data.
+TEST(Image, RefusesPicturesDeclaringMoreThanATextureHolds)
+{
+    MaxSideGuard guard;
+    Image::SetMaxTextureSide(0);
+    ASSERT_EQ(Image::GetMaxTextureSide(), 4096) << "no GL context has told us: the smallest phones' limit";
+    struct Case
+    {
+        const char* szName;
+        std::vector<uint8_t> vecBytes;
+        const char* szDeclared;
+    };
+    const std::vector<Case> vecCases = {
+        {"png, both sides", PngDeclaring(20000, 20000), "PNG declares 20000x20000 pixels"},
+        {"png, one side", PngDeclaring(4097, 16), "PNG declares 4097x16 pixels"},
+        {"jpeg, both sides", JpegDeclaring(20000, 20000), "JPEG declares 20000x20000 pixels"},
+        {"jpeg, one side", JpegDeclaring(16, 5000), "JPEG declares 16x5000 pixels"},
+    };
+    for (const Case& c : vecCases)
+    {
+        SCOPED_TRACE(c.szName);
+        Image image;
+        EXPECT_FALSE(image.InitWithBytes(c.vecBytes.data(), c.vecBytes.size()));
+        EXPECT_TRUE(image.IsEmpty());
+        EXPECT_NE(image.GetError().find(c.szDeclared), std::string::npos) << image.GetError();
+        EXPECT_NE(image.GetError().find("(4096x4096)"), std::string::npos) << image.GetError();
+    }
+}
+
+// The refusal comes from the header alone: decoding the two 20000x20000 files in a child process leaves its peak
+// resident memory where it started, not gigabytes higher.
+TEST(Image, RefusesAHugeDeclaredPictureBeforeAllocatingIt)
+{
+    const std::vector<uint8_t> vecPng = PngDeclaring(20000, 20000);
+    const std::vector<uint8_t> vecJpeg = JpegDeclaring(20000, 20000);
+    ASSERT_LT(vecJpeg.size(), 4096u);
+    const long nBefore = ResidentKilobytes();
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0)
+    {
+        Image png, jpeg;
+        const bool bRefused =
+            !png.InitWithBytes(vecPng.data(), vecPng.size()) && !jpeg.InitWithBytes(vecJpeg.data(), vecJpeg.size());
+        _exit(bRefused ? 0 : 1);
+    }
+    int nStatus = 0;
+    rusage usage{};
+    ASSERT_EQ(wait4(pid, &nStatus, 0, &usage), pid);
+    ASSERT_TRUE(WIFEXITED(nStatus));
+    EXPECT_EQ(WEXITSTATUS(nStatus), 0) << "both pictures should have been refused";
+    // A 20000x20000 picture is 1.6 GB of RGBA; 64 MB leaves room for the decoders' own tables.
+    EXPECT_LT(usage.ru_maxrss - nBefore, 64 * 1024) << "peak " << usage.ru_maxrss << " KB, " << nBefore << " KB before";
+}
+
+// Once the renderer knows its context's limit, pictures up to it load; a driver's claim beyond any sane texture
+// is not trusted.
+TEST(Image, TheRenderersLimitReplacesTheDefault)
+{
+    MaxSideGuard guard;
+    Image::SetMaxTextureSide(8192);
+    const std::vector<uint8_t> vecWide = EncodePng(PatternPixels(5000, 2), 5000, 2);
+    Image wide;
+    EXPECT_TRUE(wide.InitWithBytes(vecWide.data(), vecWide.size())) << wide.GetError();
+    EXPECT_EQ(wide.GetWidth(), 5000);
+    const std::vector<uint8_t> vecTooWide = PngDeclaring(8193, 16);
+    Image tooWide;
+    EXPECT_FALSE(tooWide.InitWithBytes(vecTooWide.data(), vecTooWide.size()));
+    EXPECT_NE(tooWide.GetError().find("(8192x8192)"), std::string::npos) << tooWide.GetError();
+
+    Image::SetMaxTextureSide(1 << 20);
+    EXPECT_EQ(Image::GetMaxTextureSide(), 16384);
 }

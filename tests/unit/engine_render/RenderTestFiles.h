@@ -9,7 +9,12 @@
 
 #include <gtest/gtest.h>
 
+// jpeglib.h needs size_t and FILE declared before it.
+#include <cstdio>
+#include <jpeglib.h>
+
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -50,6 +55,65 @@ inline std::vector<uint8_t> EncodePng(const std::vector<uint8_t>& vecRgba, int n
     return vecPng;
 }
 
+// A JPEG of the RGBA pixels' colour channels (alpha dropped): 3 components, or 1 when bGray (the red channel) or
+// 4 when bCmyk (Adobe's inverted CMYK, as libjpeg writes it with its Adobe marker: C=R, M=G, Y=B, K=255 is the
+// same colour), baseline or progressive.
+struct JpegOptions
+{
+    int nQuality = 95;
+    bool bGray = false;
+    bool bCmyk = false;
+    bool bProgressive = false;
+};
+
+inline std::vector<uint8_t> EncodeJpeg(const std::vector<uint8_t>& vecRgba, int nW, int nH, JpegOptions opt = {})
+{
+    const int nComponents = opt.bGray ? 1 : (opt.bCmyk ? 4 : 3);
+    std::vector<uint8_t> vecSamples(static_cast<size_t>(nW) * nH * nComponents);
+    for (size_t i = 0, j = 0; i < vecRgba.size(); i += 4)
+        for (int k = 0; k < nComponents; ++k)
+            vecSamples[j++] = opt.bCmyk && k == 3 ? 255 : vecRgba[i + k];
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* pBuffer = nullptr;
+    unsigned long nBufferSize = 0;
+    jpeg_mem_dest(&info, &pBuffer, &nBufferSize);
+    info.image_width = static_cast<JDIMENSION>(nW);
+    info.image_height = static_cast<JDIMENSION>(nH);
+    info.input_components = nComponents;
+    info.in_color_space = opt.bGray ? JCS_GRAYSCALE : (opt.bCmyk ? JCS_CMYK : JCS_RGB);
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, opt.nQuality, TRUE);
+    if (opt.bProgressive) jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height)
+    {
+        JSAMPROW pRow = &vecSamples[static_cast<size_t>(info.next_scanline) * nW * nComponents];
+        jpeg_write_scanlines(&info, &pRow, 1);
+    }
+    jpeg_finish_compress(&info);
+    std::vector<uint8_t> vecOut(pBuffer, pBuffer + nBufferSize);
+    jpeg_destroy_compress(&info);
+    std::free(pBuffer);
+    return vecOut;
+}
+
+// One colour everywhere, opaque.
+inline std::vector<uint8_t> FlatPixels(int nW, int nH, uint8_t r, uint8_t g, uint8_t b)
+{
+    std::vector<uint8_t> vec(static_cast<size_t>(nW) * nH * 4);
+    for (size_t i = 0; i < vec.size(); i += 4)
+    {
+        vec[i] = r;
+        vec[i + 1] = g;
+        vec[i + 2] = b;
+        vec[i + 3] = 255;
+    }
+    return vec;
+}
+
 class TempAssetDir
 {
 public:
@@ -71,8 +135,7 @@ public:
     // Writes bytes under the relative name; returns the full path.
     std::string Write(const std::string& strName, std::vector<uint8_t> vecBytes, bool bScramble)
     {
-        if (bScramble)
-            ScrambleBytes(vecBytes.data(), vecBytes.size());
+        if (bScramble) ScrambleBytes(vecBytes.data(), vecBytes.size());
         const auto full = m_path / strName;
         std::filesystem::create_directories(full.parent_path());
         std::ofstream out(full, std::ios::binary);
@@ -93,9 +156,8 @@ class LogCapture
 public:
     LogCapture()
     {
-        Log::SetSink([this](eLogLevel, const std::string& strTag, const std::string& strMsg) {
-            m_vecLines.push_back(strTag + ": " + strMsg);
-        });
+        Log::SetSink([this](eLogLevel, const std::string& strTag, const std::string& strMsg)
+                     { m_vecLines.push_back(strTag + ": " + strMsg); });
     }
     ~LogCapture() { Log::SetSink(nullptr); }
     // Lines containing strNeedle.

@@ -77,6 +77,22 @@ TEST_F(LoadingTest, LoadingPicturesAreUnscrambledIntoTheCacheBeforeTheLayout)
     EXPECT_EQ(pScene->m_vecDots[0]->GetContentSize(), Size(40.0f, 30.0f));
 }
 
+// A loading picture that does not decode is reported once, by the loader that unscrambles it: the layout's sprite
+// of the same path does not read the scrambled file again as a plain picture and report a wrong signature.
+TEST_F(LoadingTest, ALoadingPictureThatFailsGivesOneLineNamingIt)
+{
+    for (const std::string& strName : Loading::GetLoadingPictures())
+        WritePicture("res/" + strName, 40, 30, true);
+    WritePicture("res/res/velora/home/UI-3.jpg", Image::GetMaxTextureSide() + 1, 1, true); // wider than a texture
+    LogCapture log;
+    ASSERT_NE(StartLoading(), nullptr);
+    EXPECT_EQ(log.Count("home/UI-3.jpg"), 1) << ::testing::PrintToString(log.m_vecLines);
+    EXPECT_EQ(log.Count("declares " + std::to_string(Image::GetMaxTextureSide() + 1) + "x1 pixels"), 1);
+    EXPECT_EQ(TextureCache::GetInstance().GetTextureForKey(FullPath("res/res/velora/home/UI-3.jpg")), nullptr);
+    EXPECT_EQ(TextureCache::GetInstance().AddImage("res/velora/home/UI-3.jpg"), nullptr);
+    EXPECT_EQ(log.Count("home/UI-3.jpg"), 1);
+}
+
 TEST_F(LoadingTest, PreloadsArriveInOrderAndTheLastOneSetsTheMarker)
 {
     const std::vector<std::string>& vecList = Loading::GetPreloadList();

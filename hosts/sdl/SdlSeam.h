@@ -3,7 +3,7 @@
 // place so that both pass the same: touch phases, and the view's size.
 
 #include "engine/core/Event.h"
-#include "engine/platform/SdlEventPump.h"
+#include "hosts/sdl/SdlEventPump.h"
 
 class Embedding;
 class SdlGLView;

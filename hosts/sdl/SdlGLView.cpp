@@ -1,4 +1,4 @@
-#include "engine/platform/SdlGLView.h"
+#include "hosts/sdl/SdlGLView.h"
 
 #include "engine/core/Log.h"
 

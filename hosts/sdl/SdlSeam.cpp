@@ -1,7 +1,7 @@
-#include "engine/platform/SdlSeam.h"
+#include "hosts/sdl/SdlSeam.h"
 
 #include "engine/platform/Embedding.h"
-#include "engine/platform/SdlGLView.h"
+#include "hosts/sdl/SdlGLView.h"
 
 eTouchPhase ToSeamPhase(eHostTouchPhase ePhase)
 {

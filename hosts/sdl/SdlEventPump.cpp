@@ -1,4 +1,4 @@
-#include "engine/platform/SdlEventPump.h"
+#include "hosts/sdl/SdlEventPump.h"
 
 #include <SDL2/SDL.h>
 
