@@ -17,6 +17,9 @@
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
 {
     QuietEngineForFuzzing();
+    // The same refusal at a smaller size: inputs that declare thousands of pixels a side would otherwise spend
+    // seconds each filling a picture with grey, and the fuzzer would try a few dozen inputs a second.
+    Image::SetMaxTextureSide(1024);
     return 0;
 }
 
