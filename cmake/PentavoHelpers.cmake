@@ -8,7 +8,7 @@ function(pentavo_add_test name)
                                              PENTAVO_BINARY_DIR="${PROJECT_BINARY_DIR}")
   # Each case carries its executable's name as a label, so `ctest -L test_game_model` picks one area.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${name} ENVIRONMENT
-                       "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
+                       "SDL_VIDEODRIVER=offscreen;ALSOFT_DRIVERS=null")
 endfunction()
 
 # Subfolders of DIR that have a CMakeLists.txt, for trees whose parts arrive one at a time.

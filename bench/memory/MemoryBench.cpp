@@ -47,7 +47,7 @@ constexpr double kMarginBytes = 30.0 * 1024 * 1024;
 
 int RunSession()
 {
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("ALSOFT_DRIVERS", "null", 1);
     OffscreenGL gl(kFrameW, kFrameH);
     if (!gl.IsReady())
     {

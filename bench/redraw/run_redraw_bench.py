@@ -122,7 +122,7 @@ def main():
     modes = [m for m in args.modes.split(",") if m]
 
     env = os.environ.copy()
-    env["SDL_AUDIODRIVER"] = "dummy"
+    env["ALSOFT_DRIVERS"] = "null"
     xvfb = None
     if "windowed" in modes:
         if shutil.which("Xvfb") is None:

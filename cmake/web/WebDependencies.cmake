@@ -24,10 +24,12 @@ function(pentavo_web_library name)
 endfunction()
 
 # Link order matters for static archives: users before what they use.
-pentavo_web_library(SDL2_MIXER libSDL2_mixer.a)
 pentavo_web_library(SDL2 libSDL2.a)
 pentavo_web_library(PNG libpng16.a libz.a)
 pentavo_web_library(JPEG libjpeg.a)
+pentavo_web_library(VORBISFILE libvorbisfile.a libvorbis.a libogg.a)
+# Emscripten's own OpenAL, on Web Audio: nothing to build, only its JavaScript to link.
+pentavo_web_library(OPENAL OPTIONS -lopenal)
 pentavo_web_library(SQLITE3 libsqlite3.a)
 pentavo_web_library(PUGIXML libpugixml.a)
 # WebGL 1 is the GLES2 the engine draws with; Emscripten provides the headers and the bindings.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the libraries the web build links (SDL2, SDL2_mixer, libpng, libjpeg-turbo, zlib, SQLite, pugixml) from
-# Debian's source packages with Emscripten, once per web build tree: Emscripten's own ports download their
+# Builds the libraries the web build links (SDL2, libpng, libjpeg-turbo, libogg, libvorbis, zlib, SQLite, pugixml)
+# from Debian's source packages with Emscripten, once per web build tree: Emscripten's own ports download their
 # sources, which these machines cannot. Header-only FlatBuffers and RapidJSON are copied from Debian's -dev
 # packages. Everything lands in BUILD_DIR/deps (sources in src/, results in prefix/); a library whose stamp is
 # there is not built again, so this is cheap after the first run (SDL2's configure alone takes minutes).
@@ -117,6 +117,39 @@ jpeg_lib() {
     -DHAVE_SIZE_T=TRUE -DSIZE_T=4 -DHAVE_UNSIGNED_LONG=TRUE -DUNSIGNED_LONG=4
 }
 
+# Ogg Vorbis for the sounds (the browser's own OpenAL, Emscripten's on Web Audio, plays them). libogg's CMake file
+# finds no 16-bit type under emcc, so both are compiled directly: the decoder's C files, with the type header
+# configure would write.
+ogg_vorbis_libs() {
+  [ -f "$stamps/ogg_vorbis" ] && return 0
+  local ogg vorbis; ogg=$(fetch_source libogg); vorbis=$(fetch_source libvorbis)
+  log "building libogg and libvorbis from $(basename "$ogg") and $(basename "$vorbis")"
+  local out=$deps/build/ogg_vorbis
+  mkdir -p "$out/include/ogg" "$prefix/include/ogg" "$prefix/include/vorbis"
+  sed -e 's/@INCLUDE_INTTYPES_H@/0/; s/@INCLUDE_STDINT_H@/1/; s/@INCLUDE_SYS_TYPES_H@/0/' \
+      -e 's/@SIZE16@/int16_t/; s/@USIZE16@/uint16_t/; s/@SIZE32@/int32_t/; s/@USIZE32@/uint32_t/' \
+      -e 's/@SIZE64@/int64_t/; s/@USIZE64@/uint64_t/' "$ogg/include/ogg/config_types.h.in" > "$out/include/ogg/config_types.h"
+  cp "$ogg/include/ogg/ogg.h" "$ogg/include/ogg/os_types.h" "$out/include/ogg/config_types.h" "$prefix/include/ogg/"
+  cp "$vorbis/include/vorbis/codec.h" "$vorbis/include/vorbis/vorbisfile.h" "$prefix/include/vorbis/"
+  local objs=()
+  for f in bitwise framing; do
+    emcc $cflags -I"$prefix/include" -c "$ogg/src/$f.c" -o "$out/ogg_$f.o"
+    objs+=("$out/ogg_$f.o")
+  done
+  rm -f "$prefix/lib/libogg.a" "$prefix/lib/libvorbis.a" "$prefix/lib/libvorbisfile.a"
+  emar rcs "$prefix/lib/libogg.a" "${objs[@]}"
+  objs=()
+  for f in mdct smallft block envelope window lsp lpc analysis synthesis psy info floor1 floor0 res0 mapping0 \
+           registry codebook sharedbook lookup bitrate; do
+    emcc $cflags -w -I"$prefix/include" -I"$vorbis/lib" -c "$vorbis/lib/$f.c" -o "$out/vorbis_$f.o"
+    objs+=("$out/vorbis_$f.o")
+  done
+  emar rcs "$prefix/lib/libvorbis.a" "${objs[@]}"
+  emcc $cflags -w -I"$prefix/include" -I"$vorbis/lib" -c "$vorbis/lib/vorbisfile.c" -o "$out/vorbisfile.o"
+  emar rcs "$prefix/lib/libvorbisfile.a" "$out/vorbisfile.o"
+  touch "$stamps/ogg_vorbis"
+}
+
 header_libs() {
   [ -f "$stamps/headers" ] && return 0
   cp -r /usr/include/rapidjson /usr/include/flatbuffers "$prefix/include/"
@@ -134,8 +167,6 @@ cmake_lib png libpng1.6 -DPNG_SHARED=OFF -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF -
 jpeg_lib
 sqlite_lib
 cmake_lib pugixml pugixml -DPUGIXML_BUILD_TESTS=OFF
+ogg_vorbis_libs
 wait "$sdl2_job"
-cmake_lib sdl2_mixer libsdl2-mixer -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_DEPS_SHARED=OFF \
-  -DSDL2MIXER_VORBIS=STB -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MIDI=OFF \
-  -DSDL2MIXER_MP3=OFF -DSDL2MIXER_WAVPACK=OFF -DSDL2_DIR="$prefix/lib/cmake/SDL2"
 log "ready in $prefix"

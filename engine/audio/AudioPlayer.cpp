@@ -1,27 +1,56 @@
 #include "engine/audio/AudioPlayer.h"
 
+#include "engine/audio/OggVorbisStream.h"
 #include "engine/core/Log.h"
 #include "engine/store/FileUtils.h"
 
-#include <SDL.h>
-#include <SDL_mixer.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten/eventloop.h>
+#else
+#include <AL/alext.h>
+#endif
+
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cmath>
+#include <system_error>
 
 namespace
 {
 constexpr const char* kTag = "AudioPlayer";
-constexpr int kInitialChannels = 16;
-constexpr int kMaxChannels = 256;
-// Encoded files at least this long (the music loops; effects are a few kilobytes) are streamed, not decoded whole.
-constexpr size_t kStreamFromBytes = 48 * 1024;
+// Per stream: four buffers of a quarter second each, refilled every fifth of a second, keep at least half a second
+// queued however late a refill comes.
+constexpr int kStreamBuffers = 4;
+constexpr int kStreamBufferDivisor = 4; // a buffer holds rate / this frames
+constexpr auto kRefillPeriod = std::chrono::milliseconds(200);
+// The device the player renders itself when no real one opens: mono at a low rate, since nobody hears it.
+constexpr int kSilentRate = 8000;
 
-bool OpenDevice()
+using TrackClock = std::chrono::steady_clock;
+
+ALenum FormatOf(int nChannels)
 {
-    return Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0;
+    return nChannels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
+}
+
+ALint SourceState(ALuint nSource)
+{
+    ALint nState = AL_STOPPED;
+    alGetSourcei(nSource, AL_SOURCE_STATE, &nState);
+    return nState;
 }
 } // namespace
+
+struct AudioPlayer::Stream
+{
+    OggVorbisStream m_decoder;
+    std::string m_strFullPath;
+    ALuint m_aBuffers[kStreamBuffers] = {};
+    std::vector<ALuint> m_vecFree; // buffers not queued on the source
+    std::vector<int16_t> m_vecScratch;
+    bool m_bEnded = false; // a one-shot whose last samples are queued, or a stream that broke
+};
 
 AudioPlayer& AudioPlayer::GetInstance()
 {
@@ -29,47 +58,98 @@ AudioPlayer& AudioPlayer::GetInstance()
     return s_instance;
 }
 
+AudioPlayer::~AudioPlayer()
+{
+    StopStreamer();
+    StopDecoder();
+}
+
+bool AudioPlayer::OpenContext(ALCdevice* pDevice, const ALCint* pAttributes)
+{
+    m_pContext = alcCreateContext(pDevice, pAttributes);
+    if (!m_pContext || !alcMakeContextCurrent(m_pContext))
+    {
+        if (m_pContext) alcDestroyContext(m_pContext);
+        m_pContext = nullptr;
+        return false;
+    }
+    m_pDevice = pDevice;
+    m_bOpen = true;
+    StartStreamer();
+    return true;
+}
+
 bool AudioPlayer::EnsureOpen()
 {
     if (m_bOpen) return true;
-    if (m_bOpenFailed) return false;
+    if (m_bOpenFailed || m_bHeld) return false;
 
-    if (!SDL_WasInit(SDL_INIT_AUDIO))
+    if (ALCdevice* pDevice = alcOpenDevice(nullptr))
     {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        if (OpenContext(pDevice, nullptr))
         {
-            // No driver at all (none compiled in, or the one named in SDL_AUDIODRIVER is unknown).
-            LOG_WARN(kTag, "no audio driver (%s); trying the silent one", SDL_GetError());
-            SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
-            if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+            m_bOwnsDevice = true;
+            return true;
+        }
+        alcCloseDevice(pDevice);
+    }
+#ifndef __EMSCRIPTEN__
+    // A machine without a sound card: keep the game's behaviour identical, just silent.
+    if (alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback"))
+    {
+        auto fnOpen =
+            reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+        ALCdevice* pDevice = fnOpen ? fnOpen(nullptr) : nullptr;
+        const ALCint aAttributes[] = {ALC_FORMAT_CHANNELS_SOFT,
+                                      ALC_MONO_SOFT,
+                                      ALC_FORMAT_TYPE_SOFT,
+                                      ALC_SHORT_SOFT,
+                                      ALC_FREQUENCY,
+                                      kSilentRate,
+                                      0};
+        if (pDevice)
+        {
+            m_bRendersItself = true;
+            if (OpenContext(pDevice, aAttributes))
             {
-                LOG_ERROR(kTag, "cannot start audio: %s; sounds are off", SDL_GetError());
-                m_bOpenFailed = true;
-                return false;
+                m_bOwnsDevice = true;
+                LOG_WARN(kTag, "no audio device opens; playing silently");
+                return true;
             }
+            m_bRendersItself = false;
+            alcCloseDevice(pDevice);
         }
-        m_bOwnsAudioSubsystem = true;
     }
-    if ((Mix_Init(MIX_INIT_OGG) & MIX_INIT_OGG) == 0)
-        LOG_WARN(kTag, "Ogg Vorbis decoding is unavailable: %s", Mix_GetError());
+#endif
+    LOG_ERROR(kTag, "no audio device opens; sounds are off");
+    m_bOpenFailed = true;
+    return false;
+}
 
-    if (!OpenDevice())
-    {
-        // A desktop without a sound card: keep the game's behaviour identical, just silent.
-        LOG_WARN(kTag, "cannot open the audio device (%s); playing silently", Mix_GetError());
-        SDL_AudioQuit();
-        if (SDL_AudioInit("dummy") != 0 || !OpenDevice())
-        {
-            LOG_ERROR(kTag, "cannot open even the silent audio device: %s; sounds are off", Mix_GetError());
-            Mix_Quit();
-            m_bOpenFailed = true;
-            return false;
-        }
-    }
-    Mix_AllocateChannels(kInitialChannels);
-    m_vecChannelTrack.assign(kInitialChannels, 0);
-    m_bOpen = true;
+bool AudioPlayer::OpenOnDevice(ALCdevice* pDevice, const ALCint* pAttributes)
+{
+    Shutdown();
+    std::lock_guard<std::recursive_mutex> lock(m_mutexVoices);
+    if (!pDevice || !OpenContext(pDevice, pAttributes)) return false;
+    m_bOwnsDevice = false;
     return true;
+}
+
+void AudioPlayer::HoldDevice()
+{
+    m_bHeld = true;
+}
+
+void AudioPlayer::AllowDevice()
+{
+    if (!m_bHeld) return;
+    m_bHeld = false;
+    std::lock_guard<std::recursive_mutex> lock(m_mutexVoices);
+    if (!EnsureOpen() || m_bPaused) return;
+    std::vector<PendingTrack> vecPending;
+    vecPending.swap(m_vecPending);
+    for (const PendingTrack& track : vecPending)
+        StartTrack(*track.m_pSound, track.m_bLoop, track.m_fVolume, track.m_nTrackId);
 }
 
 AudioPlayer::Sound* AudioPlayer::Load(const std::string& strPath, bool bBackground)
@@ -89,25 +169,18 @@ AudioPlayer::Sound* AudioPlayer::Load(const std::string& strPath, bool bBackgrou
         Sound sound;
         sound.m_strFullPath = strFull;
         sound.m_vecData = FileUtils::GetInstance().GetDataFromFile(strFull);
+        bool bUsable = false;
         if (sound.m_vecData.empty())
             LOG_WARN(kTag, "sound file %s cannot be decoded: empty file", strFull.c_str());
-        else if (sound.m_vecData.size() >= kStreamFromBytes)
-        {
-            // Opening reads the headers only; the samples are decoded while they play.
-            std::lock_guard<std::mutex> lock(m_mutexMixerLoad);
-            SDL_RWops* pRw = SDL_RWFromConstMem(sound.m_vecData.data(), static_cast<int>(sound.m_vecData.size()));
-            sound.m_pMusic = pRw ? Mix_LoadMUS_RW(pRw, 1) : nullptr;
-            if (!sound.m_pMusic)
-                LOG_WARN(kTag, "sound file %s cannot be decoded: %s", strFull.c_str(), Mix_GetError());
-        }
         else if (!bBackground)
-            DecodeChunk(sound); // logs when it fails
-        // The stream and the decoder read the bytes where they are: the vector's buffer moves with the Sound.
-        const bool bQueue = bBackground && !sound.m_vecData.empty() && !sound.m_pMusic;
-        if (sound.m_pChunk || sound.m_pMusic || bQueue)
+            bUsable = TakeDecoded(sound); // logs when it fails
+        else
+            bUsable = true; // decoded on the decoder thread, below
+        // The decoder and the streams read the bytes where they are: the vector's buffer moves with the Sound.
+        if (bUsable)
         {
             pResult = &m_mapSounds.emplace(strFull, std::move(sound)).first->second;
-            if (bQueue) QueueDecode(*pResult);
+            if (bBackground) QueueDecode(*pResult);
         }
     }
     // Unusable names are remembered too, so a missing click sound logs once, not on every button press.
@@ -118,42 +191,47 @@ AudioPlayer::Sound* AudioPlayer::Load(const std::string& strPath, bool bBackgrou
 AudioPlayer::DecodeResult AudioPlayer::DecodeBytes(const std::vector<uint8_t>& vecData)
 {
     DecodeResult result;
-    std::lock_guard<std::mutex> lock(m_mutexMixerLoad);
-    SDL_RWops* pRw = SDL_RWFromConstMem(vecData.data(), static_cast<int>(vecData.size()));
-    if (pRw) result.pChunk = Mix_LoadWAV_RW(pRw, 1); // decodes fully
-    if (!result.pChunk) result.strError = Mix_GetError();
+    OggVorbisStream stream;
+    if (!stream.Open(vecData.data(), vecData.size(), result.strError)) return result;
+    // Reading the headers is all a long file needs now: each track decodes its own samples while it plays.
+    const int64_t nFrames = stream.GetFrameCount();
+    if (nFrames < 0 || nFrames >= static_cast<int64_t>(kStreamFromSeconds) * stream.GetRate())
+    {
+        result.bStream = true;
+        return result;
+    }
+    auto pSound = std::make_shared<DecodedSound>();
+    if (OggVorbisStream::DecodeAll(vecData.data(), vecData.size(), *pSound, result.strError))
+        result.pSound = std::move(pSound);
     return result;
 }
 
 void AudioPlayer::QueueDecode(Sound& sound)
 {
     std::packaged_task<DecodeResult()> task([this, pData = &sound.m_vecData] { return DecodeBytes(*pData); });
-    sound.m_futureChunk = task.get_future();
+    sound.m_futureDecoded = task.get_future();
     {
         std::lock_guard<std::mutex> lock(m_mutexDecode);
         m_queueDecode.push_back(std::move(task));
     }
-    if (!m_pDecoder)
+    if (!m_threadDecoder.joinable())
     {
         m_bStopDecoder = false;
-        m_pDecoder = SDL_CreateThread(
-            [](void* pPlayer) -> int
-            {
-                static_cast<AudioPlayer*>(pPlayer)->DecoderLoop();
-                return 0;
-            },
-            "audio-decode", this);
-        if (!m_pDecoder)
+        try
+        {
+            m_threadDecoder = std::thread([this] { DecoderLoop(); });
+        }
+        catch (const std::system_error& error)
         {
             // Decode here and now instead; the future then already holds its result.
-            LOG_WARN(kTag, "no decoder thread (%s); decoding %s now", SDL_GetError(), sound.m_strFullPath.c_str());
-            std::packaged_task<DecodeResult()> task;
+            LOG_WARN(kTag, "no decoder thread (%s); decoding %s now", error.what(), sound.m_strFullPath.c_str());
+            std::packaged_task<DecodeResult()> taskNow;
             {
                 std::lock_guard<std::mutex> lock(m_mutexDecode);
-                task = std::move(m_queueDecode.back());
+                taskNow = std::move(m_queueDecode.back());
                 m_queueDecode.pop_back();
             }
-            task();
+            taskNow();
             return;
         }
     }
@@ -178,231 +256,443 @@ void AudioPlayer::DecoderLoop()
 
 void AudioPlayer::StopDecoder()
 {
-    if (!m_pDecoder) return;
+    if (!m_threadDecoder.joinable()) return;
     {
         std::lock_guard<std::mutex> lock(m_mutexDecode);
         m_bStopDecoder = true; // the queue is still worked off: every waiting future gets its result
     }
     m_cvDecode.notify_one();
-    SDL_WaitThread(m_pDecoder, nullptr);
-    m_pDecoder = nullptr;
+    m_threadDecoder.join();
 }
 
-Mix_Chunk* AudioPlayer::DecodeChunk(Sound& sound)
+bool AudioPlayer::TakeDecoded(Sound& sound)
 {
-    if (sound.m_pChunk || sound.m_bDecodeFailed) return sound.m_pChunk;
-    DecodeResult result = sound.m_futureChunk.valid() ? sound.m_futureChunk.get() : DecodeBytes(sound.m_vecData);
-    sound.m_futureChunk = {};
-    sound.m_pChunk = result.pChunk;
-    if (!sound.m_pChunk)
+    if (sound.m_bStream || sound.m_pDecoded || sound.m_nBuffer) return true;
+    if (sound.m_bDecodeFailed) return false;
+    DecodeResult result = sound.m_futureDecoded.valid() ? sound.m_futureDecoded.get() : DecodeBytes(sound.m_vecData);
+    sound.m_futureDecoded = {};
+    if (result.bStream)
     {
-        // For a long file whose stream opened, this is logged once and the stream stays usable.
+        sound.m_bStream = true;
+        return true;
+    }
+    if (!result.pSound)
+    {
         LOG_WARN(kTag, "sound file %s cannot be decoded: %s", sound.m_strFullPath.c_str(), result.strError.c_str());
         sound.m_bDecodeFailed = true;
+        return false;
     }
-    else if (!sound.m_pMusic)
+    sound.m_pDecoded = std::move(result.pSound);
+    sound.m_vecData.clear(); // decoded and not streamed: the bytes are not needed any more
+    sound.m_vecData.shrink_to_fit();
+    return true;
+}
+
+ALuint AudioPlayer::BufferOf(Sound& sound)
+{
+    if (sound.m_nBuffer || !TakeDecoded(sound) || !sound.m_pDecoded) return sound.m_nBuffer;
+    const DecodedSound& decoded = *sound.m_pDecoded;
+    alGetError();
+    alGenBuffers(1, &sound.m_nBuffer);
+    alBufferData(sound.m_nBuffer, FormatOf(decoded.m_nChannels), decoded.m_vecSamples.data(),
+                 static_cast<ALsizei>(decoded.m_vecSamples.size() * sizeof(int16_t)), decoded.m_nRate);
+    if (const ALenum nError = alGetError(); nError != AL_NO_ERROR)
     {
-        sound.m_vecData.clear(); // decoded and not streamed: the bytes are not needed any more
-        sound.m_vecData.shrink_to_fit();
+        LOG_WARN(kTag, "sound file %s cannot be played: OpenAL error 0x%x", sound.m_strFullPath.c_str(), nError);
+        if (sound.m_nBuffer) alDeleteBuffers(1, &sound.m_nBuffer);
+        sound.m_nBuffer = 0;
+        sound.m_bDecodeFailed = true;
     }
-    return sound.m_pChunk;
+    sound.m_pDecoded.reset();
+    return sound.m_nBuffer;
 }
 
 void AudioPlayer::Preload(const std::string& strPath, std::function<void(bool)> fnDone)
 {
-    const bool bOk = EnsureOpen() && Load(strPath, !fnDone) != nullptr;
+    bool bOk = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutexVoices);
+        bOk = (m_bHeld || EnsureOpen()) && Load(strPath, !fnDone) != nullptr;
+    }
     if (fnDone) fnDone(bOk);
 }
 
 int AudioPlayer::Play(const std::string& strPath, bool bLoop, float fVolume)
 {
-    if (!EnsureOpen()) return -1;
+    std::lock_guard<std::recursive_mutex> lock(m_mutexVoices);
+    if (!m_bHeld && !EnsureOpen()) return -1;
     Sound* pSound = Load(strPath, false);
     if (!pSound) return -1;
-    // A short file whose background decode failed: logged once by DecodeChunk, silent afterwards.
-    if (!pSound->m_pMusic && !DecodeChunk(*pSound)) return -1;
+    // A file whose background decode failed: logged once, silent afterwards.
+    if (!TakeDecoded(*pSound)) return -1;
 
     const float fClamped = std::isnan(fVolume) ? 1.0f : std::clamp(fVolume, 0.0f, 1.0f);
-    const int nVolume = static_cast<int>(std::lround(fClamped * MIX_MAX_VOLUME));
     const int nTrackId = m_nNextTrackId;
-    if (m_bPaused)
-        m_vecPending.push_back(PendingTrack{nTrackId, pSound, bLoop, nVolume});
-    else if (!StartTrack(*pSound, bLoop, nVolume, nTrackId))
+    if (m_bPaused || m_bHeld)
     {
-        LOG_WARN(kTag, "cannot play %s: %s", strPath.c_str(), Mix_GetError());
-        return -1;
+        // An effect nobody may hear yet is over at once; a loop waits for the device.
+        if (bLoop || !m_bHeld) m_vecPending.push_back(PendingTrack{nTrackId, pSound, bLoop, fClamped});
     }
+    else if (!StartTrack(*pSound, bLoop, fClamped, nTrackId))
+        return -1; // logged
     m_nNextTrackId = m_nNextTrackId == INT_MAX ? 1 : m_nNextTrackId + 1;
     return nTrackId;
 }
 
-bool AudioPlayer::IsStreamBusy() const
+AudioPlayer::Voice* AudioPlayer::TakeVoice()
 {
-    return m_nStreamTrack != 0 && Mix_PlayingMusic();
-}
-
-bool AudioPlayer::StartTrack(Sound& sound, bool bLoop, int nVolume, int nTrackId)
-{
-    if (sound.m_pMusic && !IsStreamBusy())
-    {
-        // The stream loops by seeking inside the decoder, so the loop point has no gap.
-        Mix_VolumeMusic(nVolume);
-        if (Mix_PlayMusic(sound.m_pMusic, bLoop ? -1 : 1) == 0)
+    for (Voice& voice : m_vecVoices)
+        if (voice.m_nTrackId == 0) return &voice;
+    for (Voice& voice : m_vecVoices)
+        if (!IsVoiceSounding(voice))
         {
-            m_nStreamTrack = nTrackId;
-            return true;
+            FreeVoice(voice);
+            return &voice;
         }
-        LOG_WARN(kTag, "cannot stream %s (%s); decoding it instead", sound.m_strFullPath.c_str(), Mix_GetError());
-    }
-    Mix_Chunk* pChunk = DecodeChunk(sound);
-    return pChunk && StartOnChannel(pChunk, bLoop, nVolume, nTrackId) >= 0;
-}
-
-int AudioPlayer::StartOnChannel(Mix_Chunk* pChunk, bool bLoop, int nVolume, int nTrackId)
-{
-    int nChannel = Mix_PlayChannel(-1, pChunk, bLoop ? -1 : 0);
-    if (nChannel < 0)
+    if (m_vecVoices.size() < static_cast<size_t>(kMaxSources))
     {
-        // Every channel busy: add more rather than drop the sound.
-        const int nCount = Mix_AllocateChannels(-1);
-        if (nCount < kMaxChannels)
+        alGetError();
+        ALuint nSource = 0;
+        alGenSources(1, &nSource);
+        if (alGetError() == AL_NO_ERROR)
         {
-            const int nNew = std::min(nCount * 2, kMaxChannels);
-            Mix_AllocateChannels(nNew);
-            m_vecChannelTrack.resize(static_cast<size_t>(nNew), 0);
-            nChannel = Mix_PlayChannel(-1, pChunk, bLoop ? -1 : 0);
+            m_vecVoices.push_back(Voice{nSource, 0, false, nullptr});
+            return &m_vecVoices.back();
         }
     }
-    if (nChannel < 0)
-    {
-        // Still none (a burst of effects, or a headless run whose game time outruns the mixer): the oldest effect
-        // (the lowest track id; loops never give way) ends early, so the newest is heard and nothing floods the log.
-        m_vecChannelLoops.resize(m_vecChannelTrack.size(), false);
-        size_t nOldest = m_vecChannelTrack.size();
-        for (size_t i = 0; i < m_vecChannelTrack.size(); ++i)
-            if (m_vecChannelTrack[i] != 0 && !m_vecChannelLoops[i] &&
-                (nOldest == m_vecChannelTrack.size() || m_vecChannelTrack[i] < m_vecChannelTrack[nOldest]))
-                nOldest = i;
-        if (nOldest < m_vecChannelTrack.size())
-        {
-            Mix_HaltChannel(static_cast<int>(nOldest));
-            m_vecChannelTrack[nOldest] = 0;
-            nChannel = Mix_PlayChannel(static_cast<int>(nOldest), pChunk, bLoop ? -1 : 0);
-        }
-    }
-    if (nChannel < 0) return -1;
-    if (static_cast<size_t>(nChannel) >= m_vecChannelTrack.size())
-        m_vecChannelTrack.resize(static_cast<size_t>(nChannel) + 1, 0);
-    // The first mixed samples may already use the old channel volume; at most a few milliseconds.
-    Mix_Volume(nChannel, nVolume);
-    m_vecChannelTrack[static_cast<size_t>(nChannel)] = nTrackId;
-    m_vecChannelLoops.resize(m_vecChannelTrack.size(), false);
-    m_vecChannelLoops[static_cast<size_t>(nChannel)] = bLoop;
-    return nChannel;
+    // Every source sounds (a burst of effects, or a headless run whose game time outruns the mixer): the oldest
+    // one-shot (the lowest track id; loops never give way) ends early, so the newest is heard and nothing floods
+    // the log.
+    Voice* pOldest = nullptr;
+    for (Voice& voice : m_vecVoices)
+        if (!voice.m_bLoop && (!pOldest || voice.m_nTrackId < pOldest->m_nTrackId)) pOldest = &voice;
+    if (pOldest) FreeVoice(*pOldest);
+    return pOldest;
 }
 
-int AudioPlayer::FindChannel(int nTrackId) const
+void AudioPlayer::FreeVoice(Voice& voice)
 {
-    if (!m_bOpen || nTrackId <= 0) return -1;
-    for (size_t i = 0; i < m_vecChannelTrack.size(); ++i)
-        if (m_vecChannelTrack[i] == nTrackId) return Mix_Playing(static_cast<int>(i)) ? static_cast<int>(i) : -1;
-    return -1;
+    alSourceStop(voice.m_nSource);
+    alSourcei(voice.m_nSource, AL_BUFFER, 0); // also unqueues a stream's buffers
+    if (voice.m_pStream) alDeleteBuffers(kStreamBuffers, voice.m_pStream->m_aBuffers);
+    voice.m_pStream.reset();
+    voice.m_nTrackId = 0;
+    voice.m_bLoop = false;
+}
+
+bool AudioPlayer::StartTrack(Sound& sound, bool bLoop, float fVolume, int nTrackId)
+{
+    ALuint nBuffer = 0;
+    auto pStream = std::make_unique<Stream>();
+    std::string strError;
+    if (sound.m_bStream)
+    {
+        if (!pStream->m_decoder.Open(sound.m_vecData.data(), sound.m_vecData.size(), strError))
+        {
+            LOG_WARN(kTag, "cannot stream %s: %s", sound.m_strFullPath.c_str(), strError.c_str());
+            return false;
+        }
+        pStream->m_strFullPath = sound.m_strFullPath;
+    }
+    else if ((nBuffer = BufferOf(sound)) == 0)
+        return false; // logged
+
+    Voice* pVoice = TakeVoice();
+    if (!pVoice)
+    {
+        LOG_WARN(kTag, "cannot play %s: no OpenAL source", sound.m_strFullPath.c_str());
+        return false;
+    }
+    const ALuint nSource = pVoice->m_nSource;
+    alSourcef(nSource, AL_GAIN, fVolume);
+    pVoice->m_nTrackId = nTrackId;
+    pVoice->m_bLoop = bLoop;
+    if (!sound.m_bStream)
+    {
+        alSourcei(nSource, AL_LOOPING, bLoop ? AL_TRUE : AL_FALSE);
+        alSourcei(nSource, AL_BUFFER, static_cast<ALint>(nBuffer));
+        alSourcePlay(nSource);
+        return true;
+    }
+    // A stream loops inside its decoder: a looping source would play its queue over again instead.
+    alSourcei(nSource, AL_LOOPING, AL_FALSE);
+    alGenBuffers(kStreamBuffers, pStream->m_aBuffers);
+    pStream->m_vecFree.assign(std::begin(pStream->m_aBuffers), std::end(pStream->m_aBuffers));
+    pVoice->m_pStream = std::move(pStream);
+    RefillStream(*pVoice);
+    StartStreamer();
+    m_cvStreamer.notify_one();
+    return true;
+}
+
+bool AudioPlayer::RefillStream(Voice& voice)
+{
+    Stream& stream = *voice.m_pStream;
+    const ALuint nSource = voice.m_nSource;
+    ALint nProcessed = 0;
+    alGetSourcei(nSource, AL_BUFFERS_PROCESSED, &nProcessed);
+    for (; nProcessed > 0; --nProcessed)
+    {
+        ALuint nBuffer = 0;
+        alSourceUnqueueBuffers(nSource, 1, &nBuffer);
+        stream.m_vecFree.push_back(nBuffer);
+    }
+    OggVorbisStream& decoder = stream.m_decoder;
+    const int nChannels = decoder.GetChannels();
+    const int nFrames = std::max(1, decoder.GetRate() / kStreamBufferDivisor);
+    stream.m_vecScratch.resize(static_cast<size_t>(nFrames) * static_cast<size_t>(nChannels));
+    while (!stream.m_bEnded && !stream.m_vecFree.empty())
+    {
+        int nDone = 0;
+        bool bRewound = false;
+        std::string strError;
+        while (nDone < nFrames)
+        {
+            const int nGot = decoder.Read(stream.m_vecScratch.data() + static_cast<size_t>(nDone) * nChannels,
+                                          nFrames - nDone, strError);
+            if (nGot < 0)
+            {
+                LOG_WARN(kTag, "sound file %s breaks off while playing: %s", stream.m_strFullPath.c_str(),
+                         strError.c_str());
+                stream.m_bEnded = true;
+                break;
+            }
+            if (nGot > 0)
+            {
+                nDone += nGot;
+                bRewound = false;
+                continue;
+            }
+            // The end: a loop goes on from the start (twice in a row means there is nothing to loop).
+            if (!voice.m_bLoop || bRewound || !decoder.Rewind())
+            {
+                stream.m_bEnded = true;
+                break;
+            }
+            bRewound = true;
+        }
+        if (nDone == 0) break;
+        const ALuint nBuffer = stream.m_vecFree.back();
+        stream.m_vecFree.pop_back();
+        alBufferData(nBuffer, FormatOf(nChannels), stream.m_vecScratch.data(),
+                     static_cast<ALsizei>(static_cast<size_t>(nDone) * nChannels * sizeof(int16_t)), decoder.GetRate());
+        alSourceQueueBuffers(nSource, 1, &nBuffer);
+    }
+    ALint nQueued = 0;
+    alGetSourcei(nSource, AL_BUFFERS_QUEUED, &nQueued);
+    const ALint nState = SourceState(nSource);
+    // The first start, or a source that ran dry because a refill came late: it plays on from what is queued.
+    if (nState != AL_PLAYING && nState != AL_PAUSED && nQueued > 0 && !m_bPaused) alSourcePlay(nSource);
+    return !(stream.m_bEnded && nQueued == 0);
+}
+
+void AudioPlayer::RefillAll()
+{
+    for (Voice& voice : m_vecVoices)
+        if (voice.m_nTrackId != 0 && voice.m_pStream) RefillStream(voice);
+}
+
+bool AudioPlayer::IsVoiceSounding(const Voice& voice) const
+{
+    if (voice.m_nTrackId == 0) return false;
+    const ALint nState = SourceState(voice.m_nSource);
+    if (nState == AL_PLAYING || nState == AL_PAUSED) return true;
+    // A stream that ran dry still sounds until its decoder is through; the streamer starts it again.
+    return voice.m_pStream && !voice.m_pStream->m_bEnded;
+}
+
+const AudioPlayer::Voice* AudioPlayer::FindVoice(int nTrackId) const
+{
+    if (nTrackId <= 0) return nullptr;
+    for (const Voice& voice : m_vecVoices)
+        if (voice.m_nTrackId == nTrackId) return &voice;
+    return nullptr;
+}
+
+void AudioPlayer::StartStreamer()
+{
+#ifdef __EMSCRIPTEN__
+    // OpenAL in the browser is the page thread's: the refills run there, on a timer.
+    if (m_nWebTimer == 0)
+        m_nWebTimer = static_cast<int>(emscripten_set_interval(
+            [](void* pPlayer)
+            {
+                AudioPlayer& player = *static_cast<AudioPlayer*>(pPlayer);
+                std::lock_guard<std::recursive_mutex> lock(player.m_mutexVoices);
+                if (player.m_bOpen) player.RefillAll();
+            },
+            std::chrono::duration<double, std::milli>(kRefillPeriod).count(), this));
+#else
+    if (m_threadStreamer.joinable()) return;
+    m_bStopStreamer = false;
+    try
+    {
+        m_threadStreamer = std::thread([this] { StreamerLoop(); });
+    }
+    catch (const std::system_error& error)
+    {
+        LOG_WARN(kTag, "no streaming thread (%s); music may stop", error.what());
+    }
+#endif
+}
+
+void AudioPlayer::StopStreamer()
+{
+#ifdef __EMSCRIPTEN__
+    if (m_nWebTimer != 0) emscripten_clear_interval(m_nWebTimer);
+    m_nWebTimer = 0;
+#else
+    if (!m_threadStreamer.joinable()) return;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutexVoices);
+        m_bStopStreamer = true;
+    }
+    m_cvStreamer.notify_one();
+    m_threadStreamer.join();
+#endif
+}
+
+void AudioPlayer::StreamerLoop()
+{
+#ifndef __EMSCRIPTEN__
+    std::unique_lock<std::recursive_mutex> lock(m_mutexVoices);
+    auto fnRender = m_bRendersItself
+                        ? reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(m_pDevice, "alcRenderSamplesSOFT"))
+                        : nullptr;
+    std::vector<int16_t> vecSilent;
+    TrackClock::time_point tRendered = TrackClock::now();
+    while (!m_bStopStreamer)
+    {
+        if (fnRender)
+        {
+            // Nobody hears this device: it is rendered only so that the sources move at the real rate.
+            const TrackClock::time_point tNow = TrackClock::now();
+            const auto nFrames =
+                std::chrono::duration_cast<std::chrono::microseconds>(tNow - tRendered).count() * kSilentRate / 1000000;
+            vecSilent.resize(static_cast<size_t>(std::clamp<int64_t>(nFrames, 0, kSilentRate)));
+            if (!vecSilent.empty()) fnRender(m_pDevice, vecSilent.data(), static_cast<ALCsizei>(vecSilent.size()));
+            tRendered = tNow;
+        }
+        bool bStreams = false;
+        for (Voice& voice : m_vecVoices)
+            if (voice.m_nTrackId != 0 && voice.m_pStream)
+            {
+                bStreams = true;
+                RefillStream(voice);
+            }
+        // With nothing to stream and nothing to render the thread sleeps until a stream starts.
+        if (bStreams || fnRender)
+            m_cvStreamer.wait_for(lock, kRefillPeriod);
+        else
+            m_cvStreamer.wait(lock);
+    }
+#endif
 }
 
 void AudioPlayer::Stop(int nTrackId)
 {
+    std::lock_guard<std::recursive_mutex> lock(m_mutexVoices);
     for (auto it = m_vecPending.begin(); it != m_vecPending.end(); ++it)
         if (it->m_nTrackId == nTrackId)
         {
             m_vecPending.erase(it);
             return;
         }
-    if (m_bOpen && nTrackId > 0 && nTrackId == m_nStreamTrack)
-    {
-        Mix_HaltMusic();
-        m_nStreamTrack = 0;
-        return;
-    }
-    const int nChannel = FindChannel(nTrackId);
-    if (nChannel < 0) return;
-    Mix_HaltChannel(nChannel);
-    m_vecChannelTrack[static_cast<size_t>(nChannel)] = 0;
+    if (nTrackId <= 0) return;
+    for (Voice& voice : m_vecVoices)
+        if (voice.m_nTrackId == nTrackId) FreeVoice(voice);
 }
 
 void AudioPlayer::StopAll()
 {
+    std::lock_guard<std::recursive_mutex> lock(m_mutexVoices);
     m_vecPending.clear();
-    if (!m_bOpen) return;
-    Mix_HaltMusic();
-    m_nStreamTrack = 0;
-    Mix_HaltChannel(-1);
-    std::fill(m_vecChannelTrack.begin(), m_vecChannelTrack.end(), 0);
+    for (Voice& voice : m_vecVoices)
+        if (voice.m_nTrackId != 0) FreeVoice(voice);
 }
 
 void AudioPlayer::PauseAll()
 {
+    std::lock_guard<std::recursive_mutex> lock(m_mutexVoices);
     m_bPaused = true;
-    if (!m_bOpen) return;
-    Mix_Pause(-1);
-    Mix_PauseMusic();
+    for (Voice& voice : m_vecVoices)
+        if (voice.m_nTrackId != 0 && SourceState(voice.m_nSource) == AL_PLAYING) alSourcePause(voice.m_nSource);
+#ifndef __EMSCRIPTEN__
+    // In the background the mixer itself rests too (a phone's battery); the sources' pause is what silences.
+    if (m_bOpen && m_bOwnsDevice && !m_bRendersItself && alcIsExtensionPresent(m_pDevice, "ALC_SOFT_pause_device"))
+        if (auto fnPause = reinterpret_cast<LPALCDEVICEPAUSESOFT>(alcGetProcAddress(m_pDevice, "alcDevicePauseSOFT")))
+            fnPause(m_pDevice);
+#endif
 }
 
 void AudioPlayer::ResumeAll()
 {
     if (!m_bPaused) return;
+    std::lock_guard<std::recursive_mutex> lock(m_mutexVoices);
     m_bPaused = false;
     if (!m_bOpen) return;
-    Mix_Resume(-1);
-    Mix_ResumeMusic();
+#ifndef __EMSCRIPTEN__
+    if (m_bOwnsDevice && !m_bRendersItself && alcIsExtensionPresent(m_pDevice, "ALC_SOFT_pause_device"))
+        if (auto fnResume =
+                reinterpret_cast<LPALCDEVICERESUMESOFT>(alcGetProcAddress(m_pDevice, "alcDeviceResumeSOFT")))
+            fnResume(m_pDevice);
+#endif
+    for (Voice& voice : m_vecVoices)
+        if (voice.m_nTrackId != 0 && SourceState(voice.m_nSource) == AL_PAUSED) alSourcePlay(voice.m_nSource);
+    RefillAll(); // a stream that ran dry while paused starts again
     std::vector<PendingTrack> vecPending;
     vecPending.swap(m_vecPending);
     for (const PendingTrack& track : vecPending)
-        if (!StartTrack(*track.m_pSound, track.m_bLoop, track.m_nVolume, track.m_nTrackId))
-            LOG_WARN(kTag, "cannot start a track held while paused: %s", Mix_GetError());
+        StartTrack(*track.m_pSound, track.m_bLoop, track.m_fVolume, track.m_nTrackId); // logs when it cannot
 }
 
 bool AudioPlayer::IsPlaying(int nTrackId) const
 {
+    std::lock_guard<std::recursive_mutex> lock(m_mutexVoices);
     for (const PendingTrack& track : m_vecPending)
         if (track.m_nTrackId == nTrackId) return true;
-    if (m_bOpen && nTrackId > 0 && nTrackId == m_nStreamTrack) return Mix_PlayingMusic() != 0;
-    return FindChannel(nTrackId) >= 0;
+    const Voice* pVoice = FindVoice(nTrackId);
+    return pVoice && IsVoiceSounding(*pVoice);
 }
 
 int AudioPlayer::GetPlayingCount() const
 {
-    if (!m_bOpen) return 0;
-    int n = static_cast<int>(m_vecPending.size()) + (IsStreamBusy() ? 1 : 0);
-    for (size_t i = 0; i < m_vecChannelTrack.size(); ++i)
-        if (m_vecChannelTrack[i] != 0 && Mix_Playing(static_cast<int>(i))) ++n;
+    std::lock_guard<std::recursive_mutex> lock(m_mutexVoices);
+    int n = static_cast<int>(m_vecPending.size());
+    for (const Voice& voice : m_vecVoices)
+        if (IsVoiceSounding(voice)) ++n;
     return n;
 }
 
 void AudioPlayer::Shutdown()
 {
+    StopStreamer();
     StopDecoder();
+    std::lock_guard<std::recursive_mutex> lock(m_mutexVoices);
     for (auto& [strPath, sound] : m_mapSounds)
-        if (sound.m_futureChunk.valid()) sound.m_pChunk = sound.m_futureChunk.get().pChunk; // freed below
+        if (sound.m_futureDecoded.valid()) sound.m_futureDecoded.get(); // freed with the sound
     if (m_bOpen)
     {
-        Mix_HaltMusic();
-        Mix_HaltChannel(-1);
-        for (auto& [strPath, sound] : m_mapSounds)
+        for (Voice& voice : m_vecVoices)
         {
-            if (sound.m_pMusic) Mix_FreeMusic(sound.m_pMusic);
-            if (sound.m_pChunk) Mix_FreeChunk(sound.m_pChunk);
+            FreeVoice(voice);
+            alDeleteSources(1, &voice.m_nSource);
         }
-        Mix_CloseAudio();
-        Mix_Quit();
-        if (m_bOwnsAudioSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        for (auto& [strPath, sound] : m_mapSounds)
+            if (sound.m_nBuffer) alDeleteBuffers(1, &sound.m_nBuffer);
+        alcMakeContextCurrent(nullptr);
+        alcDestroyContext(m_pContext);
+        if (m_bOwnsDevice) alcCloseDevice(m_pDevice);
     }
+    m_vecVoices.clear();
     m_mapSounds.clear();
     m_mapByName.clear();
-    m_nStreamTrack = 0;
-    m_vecChannelTrack.clear();
     m_vecPending.clear();
+    m_pContext = nullptr;
+    m_pDevice = nullptr;
     m_bOpen = false;
     m_bOpenFailed = false;
-    m_bOwnsAudioSubsystem = false;
+    m_bOwnsDevice = false;
+    m_bRendersItself = false;
     m_bPaused = false;
 }

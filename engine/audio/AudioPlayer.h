@@ -1,22 +1,28 @@
 #pragma once
-// The audio player over SDL2_mixer: sounds by file name (looked up through FileUtils), each play a track with its
-// own identifier.
+// The audio player over OpenAL: sounds by file name (looked up through FileUtils), each play a track with its own
+// identifier, each track one OpenAL source. Files are Ogg Vorbis (OggVorbisStream).
 //
-// Short files (effects) are decoded into memory once (on Preload or their first Play) and played on mixer
-// channels; channels are added as needed, so a click never cuts another sound short. Long files (the music loops)
-// are only read and opened on Preload, and stream from memory when played: decoding a whole loop up front costs
-// more launch time than everything else the audio does. The mixer streams one of them at a time; a long file asked
-// for while the stream is busy is decoded then (once) and played on a channel like an effect, so any number of
-// tracks can still sound together. Looped tracks run until Stop, StopAll or Shutdown.
+// Short files (effects; shorter than kStreamFromSeconds) are decoded into memory once (on Preload or their first
+// Play) and played from one OpenAL buffer each. Long files (the music loops) are only read and opened on Preload,
+// and stream from memory when
+// played, each track with its own decoder: decoding a whole loop up front costs more launch time than everything
+// else the audio does, and any number of long tracks can sound together. Looped tracks run until Stop, StopAll or
+// Shutdown; a streamed loop rewinds inside its decoder, so the loop point has no gap. When every source is taken
+// (kMaxSources), the oldest track that does not loop ends early, so the newest effect is heard.
 //
 // Failure: a missing or undecodable file gives one log line (the first time it is asked for) and Play returns -1;
-// nothing crashes. When no audio device can be opened the player falls back to SDL's dummy driver, so tracks and
-// identifiers behave the same, silently. Headless runs set SDL_AUDIODRIVER=dummy themselves.
+// nothing crashes. When no audio device opens (a machine without a sound card) the player logs one line and plays
+// into a device of its own that nobody hears, at the real rate, so tracks and identifiers behave the same,
+// silently. Headless runs ask OpenAL Soft for its silent output themselves (ALSOFT_DRIVERS=null).
 //
 // Threads: every call on the main thread. A preload without a callback decodes a short file on the player's one
-// decoder thread (started on first use), so the launch does not wait for the effects; a Play that comes first
-// waits for that decode. The two threads never run SDL_mixer's loaders at the same time. The mixer's own audio
-// thread is SDL's business.
+// decoder thread (started on first use; it makes samples only and never calls OpenAL), so the launch does not wait
+// for the effects; a Play that comes first waits for that decode. Streams are refilled by a thread of the
+// player's own that sleeps between refills (about a second of sound is queued per stream), so the main loop need
+// not wake for them; in the browser, whose OpenAL lives on the page's thread, a timer on that thread refills them.
+
+#include <AL/al.h>
+#include <AL/alc.h>
 
 #include <condition_variable>
 #include <cstdint>
@@ -24,23 +30,27 @@
 #include <functional>
 #include <future>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
-struct Mix_Chunk;
-struct SDL_Thread;
-struct _Mix_Music;
+struct DecodedSound;
+class OggVorbisStream;
 
 class AudioPlayer
 {
 public:
+    static constexpr int kMaxSources = 256;
+    static constexpr int kStreamFromSeconds = 3;
+
     static AudioPlayer& GetInstance();
 
     // Loads strPath (a long file is opened for streaming, a short one decoded). With a callback the work is done
     // now: fnDone(true) when the sound is ready, fnDone(false) when it cannot be used, before Preload returns.
-    // Without one a short file is read now and decoded in the background; a decode failure is logged when the
-    // sound is first played (which then returns -1).
+    // Without one the file is read now and decoded (a long one: opened) in the background; a decode failure is
+    // logged when the sound is first played (which then returns -1).
     void Preload(const std::string& strPath, std::function<void(bool bOk)> fnDone = nullptr);
 
     // Starts strPath once or looped at fVolume (0..1, clamped). Returns the track identifier (> 0, never reused
@@ -56,9 +66,19 @@ public:
     void ResumeAll();
     bool IsPaused() const { return m_bPaused; }
 
+    // A browser lets a page make sound only once the player has touched it, and warns about a page that tries
+    // earlier. Held, the player opens no device: loops wait and start when the device is allowed, effects are
+    // dropped (their identifiers end at once). The web host holds it until the first touch's own handler.
+    void HoldDevice();
+    void AllowDevice();
+
     // True while the track is still sounding (or paused) and has not been stopped.
     bool IsPlaying(int nTrackId) const;
     int GetPlayingCount() const;
+
+    // Plays into pDevice (not closed by Shutdown), with a context made from pAttributes (zero-terminated; may be
+    // null): tests render a loopback device to hear what is played. Shuts down first what was open.
+    bool OpenOnDevice(ALCdevice* pDevice, const ALCint* pAttributes);
 
     // Stops everything, frees every decoded sound and closes the device. A later Preload or Play opens it again.
     void Shutdown();
@@ -66,68 +86,97 @@ public:
 
 private:
     AudioPlayer() = default;
-    // No SDL calls at static destruction (the host calls Shutdown before SDL_Quit); only the decoder is joined.
-    ~AudioPlayer() { StopDecoder(); }
+    // Only the threads are ended at static destruction: the host calls Shutdown while OpenAL is still there.
+    ~AudioPlayer();
 
-    // A track asked for while paused: started on ResumeAll (a paused mixer channel could still sound for a
-    // moment before its pause lands, so it is not started at all until then).
-    // One file as the mixer holds it: decoded samples, an opened stream over the file's bytes, or both (a long
-    // file that had to play while the stream was busy).
+    // One file: its bytes (kept for streaming, and for a short file until it is decoded) and, once a short file
+    // is decoded and played, its OpenAL buffer.
     struct DecodeResult
     {
-        Mix_Chunk* pChunk = nullptr;
-        std::string strError; // SDL_mixer's errors are per thread: the decoder's travels with its result
+        std::shared_ptr<DecodedSound> pSound; // a short file's samples
+        bool bStream = false;                 // a long file: its headers are good, it streams
+        std::string strError;
     };
     struct Sound
     {
         std::string m_strFullPath;
-        std::vector<uint8_t> m_vecData; // the file's bytes, kept for the stream and a later decode
-        Mix_Chunk* m_pChunk = nullptr;
-        _Mix_Music* m_pMusic = nullptr;
+        std::vector<uint8_t> m_vecData;
+        bool m_bStream = false;
+        std::shared_ptr<DecodedSound> m_pDecoded; // until it is in m_nBuffer
+        ALuint m_nBuffer = 0;
         bool m_bDecodeFailed = false;
-        // Valid while a background decode was asked for and its result not yet taken (DecodeChunk takes it).
-        std::future<DecodeResult> m_futureChunk;
+        // Valid while a background decode was asked for and its result not yet taken (TakeDecoded takes it).
+        std::future<DecodeResult> m_futureDecoded;
     };
+    struct Stream;
+    // A source and the track on it (0: free).
+    struct Voice
+    {
+        ALuint m_nSource = 0;
+        int m_nTrackId = 0;
+        bool m_bLoop = false;
+        std::unique_ptr<Stream> m_pStream;
+    };
+    // A track asked for while paused: started on ResumeAll (a paused source could still sound for a moment
+    // before its pause lands, so it is not started at all until then).
     struct PendingTrack
     {
         int m_nTrackId = 0;
         Sound* m_pSound = nullptr;
         bool m_bLoop = false;
-        int m_nVolume = 0;
+        float m_fVolume = 0.0f;
     };
 
     bool EnsureOpen();
-    // nullptr: the file is unusable (logged the first time). bBackground: a short file's decoding is queued.
+    bool OpenContext(ALCdevice* pDevice, const ALCint* pAttributes);
+    void CloseLocked();
+    // nullptr: the file is unusable (logged the first time). bBackground: its decoding is queued.
     Sound* Load(const std::string& strPath, bool bBackground);
-    // The decoded samples, waiting for a queued decode; logs a failure once.
-    Mix_Chunk* DecodeChunk(Sound& sound);
+    // The effect's buffer, waiting for a queued decode; logs a failure once. 0 when it cannot be played.
+    ALuint BufferOf(Sound& sound);
+    bool TakeDecoded(Sound& sound);
     DecodeResult DecodeBytes(const std::vector<uint8_t>& vecData);
     void QueueDecode(Sound& sound);
     void DecoderLoop();
     void StopDecoder();
-    // Starts the track on the stream when the sound has one and the stream is free, else on a channel.
-    bool StartTrack(Sound& sound, bool bLoop, int nVolume, int nTrackId);
-    bool IsStreamBusy() const;
-    int FindChannel(int nTrackId) const;
-    int StartOnChannel(Mix_Chunk* pChunk, bool bLoop, int nVolume, int nTrackId);
+
+    bool StartTrack(Sound& sound, bool bLoop, float fVolume, int nTrackId);
+    Voice* TakeVoice();
+    bool IsVoiceSounding(const Voice& voice) const;
+    void FreeVoice(Voice& voice);
+    const Voice* FindVoice(int nTrackId) const;
+    // Decodes into the stream's free buffers and queues them; restarts a source that ran dry. False when a
+    // one-shot stream has played to its end (or broke), so its voice can go.
+    bool RefillStream(Voice& voice);
+    void RefillAll();
+    void StartStreamer();
+    void StopStreamer();
+    void StreamerLoop();
 
     bool m_bOpen = false;
     bool m_bOpenFailed = false;
-    bool m_bOwnsAudioSubsystem = false;
+    bool m_bHeld = false;
     bool m_bPaused = false;
     int m_nNextTrackId = 1;
-    std::map<std::string, Sound> m_mapSounds;       // by full path
-    std::map<std::string, Sound*> m_mapByName;      // by the name asked for; nullptr: known to be unusable
-    int m_nStreamTrack = 0;                         // the track on the stream, 0 when none was started
-    std::vector<int> m_vecChannelTrack;            // per mixer channel, the track last started on it
-    std::vector<bool> m_vecChannelLoops;           // per mixer channel, whether that track loops
+    ALCdevice* m_pDevice = nullptr;
+    ALCcontext* m_pContext = nullptr;
+    bool m_bOwnsDevice = false;
+    // No device opened: the player renders its own loopback device at the real rate, so that tracks end in time.
+    bool m_bRendersItself = false;
+    std::map<std::string, Sound> m_mapSounds;  // by full path
+    std::map<std::string, Sound*> m_mapByName; // by the name asked for; nullptr: known to be unusable
+    std::vector<Voice> m_vecVoices;
     std::vector<PendingTrack> m_vecPending;
 
-    SDL_Thread* m_pDecoder = nullptr; // an SDL thread, so that SDL frees the error text it keeps for it
+    // Held by every public call while it touches OpenAL or the voices, and by the streamer while it refills.
+    mutable std::recursive_mutex m_mutexVoices;
+    std::thread m_threadStreamer;
+    std::condition_variable_any m_cvStreamer;
+    bool m_bStopStreamer = false;
+    int m_nWebTimer = 0;
+
+    std::thread m_threadDecoder;
     std::mutex m_mutexDecode;
-    // SDL_mixer's loaders are not safe to run on two threads at once (seen: a file "unrecognized" while another
-    // decodes), so every load and decode, on either thread, holds this.
-    std::mutex m_mutexMixerLoad;
     std::condition_variable m_cvDecode;
     std::deque<std::packaged_task<DecodeResult()>> m_queueDecode;
     bool m_bStopDecoder = false;

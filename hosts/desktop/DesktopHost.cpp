@@ -245,7 +245,11 @@ int DesktopHost::RunGame(const ApplicationFactory& fnCreateApplication)
             return kExitBadScript;
         }
     }
-    if (m_options.bHeadless) SdlGLView::UseOffscreenDrivers();
+    if (m_options.bHeadless)
+    {
+        SdlGLView::UseOffscreenDrivers();
+        setenv("ALSOFT_DRIVERS", "null", 1); // OpenAL Soft's silent output: a headless run is heard by nobody
+    }
     if (!Configure()) return 1;
     if (!Launch(fnCreateApplication)) return 1;
 

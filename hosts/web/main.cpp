@@ -5,6 +5,7 @@
 #include "hosts/common/GameHooks.h"
 #include "hosts/desktop/CommandLine.h"
 #include "hosts/desktop/DesktopServices.h"
+#include "engine/audio/AudioPlayer.h"
 #include "engine/store/FileUtils.h"
 #include "game/app/AppDelegate.h"
 #include "engine/store/SettingsStore.h"
@@ -22,12 +23,17 @@
 
 extern "C"
 {
-void pentavo_keep_sdl_audio_helpers(); // sdl-audio-deps.js
-
 // Called by the page (hosts/web/page/pentavo-page.js).
 EMSCRIPTEN_KEEPALIVE void pentavo_page_hidden(int nHidden)
 {
     if (WebHost* pHost = WebHost::GetCurrent()) pHost->PageHidden(nHidden != 0);
+}
+
+// Called from the page's first touch (or click, or key) handler, while the browser counts it as the player's own
+// gesture: the audio context the device opens now may start at once.
+EMSCRIPTEN_KEEPALIVE void pentavo_audio_gesture()
+{
+    AudioPlayer::GetInstance().AllowDevice();
 }
 
 EMSCRIPTEN_KEEPALIVE void pentavo_browser_back()
@@ -102,7 +108,8 @@ EMSCRIPTEN_KEEPALIVE const char* pentavo_dump()
 
 int main(int argc, char** argv)
 {
-    pentavo_keep_sdl_audio_helpers();
+    // A page may not make sound before the player touches it; the browser warns about one that tries.
+    AudioPlayer::GetInstance().HoldDevice();
     std::vector<std::string> vecArgs(argv + 1, argv + argc);
     const auto itCheck = std::find(vecArgs.begin(), vecArgs.end(), "--gl-check");
     const bool bGlCheck = itCheck != vecArgs.end();

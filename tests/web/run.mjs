@@ -257,8 +257,47 @@ async function recordTouches(browser, server, prefill, script) {
 }
 
 // A touch-screen page on the same start as recordTouches', interactive, with the main menu up.
+// Listens to what the game plays: every audio context the page makes gets an analyser in front of its output
+// (the game connects to `destination`), and window.pentavoAudio.level() is the loudness heard right now. The
+// browser's own warnings (an audio context started without a gesture) are collected in page.pentavoBrowserLog.
+async function probeAudio(page) {
+  await page.evaluateOnNewDocument(() => {
+    const Original = window.AudioContext || window.webkitAudioContext;
+    const probe = { contexts: [], analysers: [] };
+    window.pentavoAudio = probe;
+    probe.level = () => {
+      let level = 0;
+      for (const analyser of probe.analysers) {
+        const samples = new Float32Array(analyser.fftSize);
+        analyser.getFloatTimeDomainData(samples);
+        level = Math.max(level, Math.sqrt(samples.reduce((sum, x) => sum + x * x, 0) / samples.length));
+      }
+      return level;
+    };
+    if (!Original) return;
+    const Probed = function (...args) {
+      const context = new Original(...args);
+      const analyser = context.createAnalyser();
+      analyser.fftSize = 2048;
+      analyser.connect(context.destination);
+      Object.defineProperty(context, "destination", { value: analyser });
+      probe.contexts.push(context);
+      probe.analysers.push(analyser);
+      return context;
+    };
+    Probed.prototype = Original.prototype;
+    window.AudioContext = Probed;
+    window.webkitAudioContext = Probed;
+  });
+  page.pentavoBrowserLog = [];
+  const session = await page.target().createCDPSession();
+  session.on("Log.entryAdded", (e) => page.pentavoBrowserLog.push(e.entry.level + ": " + e.entry.text));
+  await session.send("Log.enable");
+}
+
 async function openTouchPage(context, server, saves) {
   const page = await openPage(context, { ...VIEWPORT, touch: true });
+  await probeAudio(page);
   await loadGame(page, server.url, query({ ...saves, ...TOUCH_START, glcheck: "1" }));
   await page.waitForFunction(() => window.pentavo.menuMs !== null, { timeout: 60000, polling: 50 });
   await waitGameSeconds(page, 0.5);
@@ -292,18 +331,39 @@ async function main() {
         const context = await browser.createBrowserContext();
         try {
           const page = await openTouchPage(context, server, saves);
-          // Headless chromium lets audio start without a gesture; a phone's browser does not. Start from the state
-          // such a browser leaves (suspended) and let the first touch unlock it.
-          const audioBefore = await page.evaluate(async () => {
-            await Module.SDL2.audioContext.suspend();
-            return Module.SDL2.audioContext.state;
-          });
+          // A browser lets a page make sound only from the player's gesture (this one is told so, like a phone's):
+          // no audio context before the first touch, a running one made in its handler, and no warning.
+          const audioBefore = await page.evaluate(() => window.pentavoAudio.contexts.length);
           await replayTouches(page, touches.slice(0, 2), VIEWPORT); // tapnode btn_arcade: down, up
           await page.waitForFunction(() => window.pentavo.dump().scene === "GamePlaySingle", { timeout: 20000, polling: 50 });
-          const audioAfter = await page.evaluate(() => Module.SDL2.audioContext.state);
-          assert(audioBefore === "suspended" && audioAfter === "running",
-                 `audio before the first touch ${audioBefore}, after it ${audioAfter}`);
+          const audioAfter = await page.evaluate(() => window.pentavoAudio.contexts.map((c) => c.state).join());
+          assert(audioBefore === 0 && audioAfter === "running",
+                 `audio contexts before the first touch ${audioBefore}, after it ${audioAfter}`);
           await waitGameSeconds(page, 1);
+          // The arcade's music streams: it is heard, and goes quiet in the background.
+          const loudest = async () => {
+            let level = 0;
+            for (let i = 0; i < 10; ++i) {
+              level = Math.max(level, await page.evaluate(() => window.pentavoAudio.level()));
+              await new Promise((r) => setTimeout(r, 50));
+            }
+            return level;
+          };
+          const heard = await loudest();
+          assert(heard > 0.01, `the music is not heard (loudness ${heard})`);
+          const setHidden = (hidden) => page.evaluate((h) => {
+            Object.defineProperty(document, "hidden", { value: h, configurable: true });
+            document.dispatchEvent(new Event("visibilitychange"));
+          }, hidden);
+          await setHidden(true);
+          await new Promise((r) => setTimeout(r, 300));
+          const hidden = await loudest();
+          await setHidden(false);
+          await new Promise((r) => setTimeout(r, 300));
+          const back = await loudest();
+          assert(hidden < 1e-4 && back > 0.01, `loudness in the background ${hidden}, back in front ${back}`);
+          const warnings = page.pentavoBrowserLog.filter((l) => /AudioContext/.test(l));
+          assert(warnings.length === 0, "the browser warned: " + warnings.join("; "));
           const before = await page.evaluate(() => window.pentavo.dump());
           await replayTouches(page, touches.slice(2), VIEWPORT);
           await waitGameSeconds(page, 1);

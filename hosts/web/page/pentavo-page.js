@@ -377,15 +377,15 @@
       history.pushState({ pentavo: true }, "");
       Module._pentavo_browser_back();
     });
-    // Audio may only start from a gesture: the first touch, click or key resumes SDL's audio context.
+    // Audio may only start from a gesture: the game opens its audio device (and so its audio context) in the
+    // handler of the first event the browser counts as one (a touch's end, a click, a key), never before.
+    const gestures = ["pointerdown", "pointerup", "touchend", "mousedown", "keydown"];
     const unlock = () => {
-      const context = Module.SDL2 && Module.SDL2.audioContext;
-      if (context && context.state === "suspended") context.resume();
-      if (!context || context.state !== "suspended") {
-        ["pointerdown", "touchend", "keydown"].forEach((e) => removeEventListener(e, unlock, true));
-      }
+      if (navigator.userActivation && !navigator.userActivation.isActive) return; // e.g. a touch's start
+      gestures.forEach((e) => removeEventListener(e, unlock, true));
+      Module._pentavo_audio_gesture();
     };
-    ["pointerdown", "touchend", "keydown"].forEach((e) => addEventListener(e, unlock, true));
+    gestures.forEach((e) => addEventListener(e, unlock, true));
     canvas.focus();
   }
 

@@ -3,12 +3,13 @@
 // plays "animation" and ends on the opened box.
 
 #include "engine/audio/AudioPlayer.h"
+#include "engine/audio/OggVorbisStream.h"
 #include "engine/core/Node.h"
 #include "engine/fx/ParticleSystem.h"
 #include "engine/fx/SkeletonAnimation.h"
+#include "engine/store/FileUtils.h"
 #include "tests/unit/assets/AssetTestSupport.h"
 
-#include <SDL2/SDL_mixer.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,22 +25,21 @@ const char* const kEffects[] = {"audio/effect_buttonclick.ogg", "audio/effect_bl
                                 "audio/effect_win.ogg"};
 const char* const kMusic[] = {"audio/music_menu.ogg", "audio/music_puzzle.ogg", "audio/music_arcade.ogg"};
 
-// The first channel of a decoded sound as floats in -1..1, with the device's rate (0 when it cannot be read).
+// The first channel of a decoded sound as floats in -1..1, with its rate (0 when it cannot be read).
 std::vector<float> Decode(const std::string& strName, int& nRate)
 {
     nRate = 0;
-    int nFrequency = 0, nChannels = 0;
-    Uint16 nFormat = 0;
-    if (!Mix_QuerySpec(&nFrequency, &nFormat, &nChannels) || nFormat != AUDIO_S16SYS) return {};
-    Mix_Chunk* pChunk = Mix_LoadWAV(AssetTestSupport::BuiltPath(strName).c_str());
-    if (!pChunk) return {};
-    const auto* pSamples = reinterpret_cast<const int16_t*>(pChunk->abuf);
-    const size_t nFrames = pChunk->alen / sizeof(int16_t) / static_cast<size_t>(nChannels);
+    const std::vector<uint8_t> vecBytes =
+        FileUtils::GetInstance().GetDataFromFile(AssetTestSupport::BuiltPath(strName));
+    DecodedSound sound;
+    std::string strError;
+    if (!OggVorbisStream::DecodeAll(vecBytes.data(), vecBytes.size(), sound, strError)) return {};
+    const size_t nChannels = static_cast<size_t>(sound.m_nChannels);
+    const size_t nFrames = sound.m_vecSamples.size() / nChannels;
     std::vector<float> vec(nFrames);
     for (size_t i = 0; i < nFrames; ++i)
-        vec[i] = static_cast<float>(pSamples[i * static_cast<size_t>(nChannels)]) / 32768.0f;
-    Mix_FreeChunk(pChunk);
-    nRate = nFrequency;
+        vec[i] = static_cast<float>(sound.m_vecSamples[i * nChannels]) / 32768.0f;
+    nRate = sound.m_nRate;
     return vec;
 }
 
@@ -72,9 +72,6 @@ TEST_F(MediaAssets, EverySoundLoads)
 
 TEST_F(MediaAssets, EffectsAreShortUnclippedAndStartAndEndQuietly)
 {
-    // Opens the device the decoder converts to; with a callback the player decodes now, so no decode of its own
-    // runs while this test calls the mixer directly.
-    AudioPlayer::GetInstance().Preload(kEffects[0], [](bool) {});
     for (const char* szName : kEffects)
     {
         SCOPED_TRACE(szName);
@@ -97,7 +94,6 @@ TEST_F(MediaAssets, EffectsAreShortUnclippedAndStartAndEndQuietly)
 
 TEST_F(MediaAssets, MusicLoopsJoinWithoutAJump)
 {
-    AudioPlayer::GetInstance().Preload(kMusic[0]);
     for (const char* szName : kMusic)
     {
         SCOPED_TRACE(szName);

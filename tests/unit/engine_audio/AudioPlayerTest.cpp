@@ -1,7 +1,9 @@
 #include "engine/audio/AudioPlayer.h"
 #include "engine/core/Log.h"
 #include "engine/store/FileUtils.h"
+#include "tests/unit/engine_audio/OggFixture.h"
 
+#include <AL/alext.h>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -17,53 +19,20 @@
 namespace
 {
 // Run directly (outside ctest) the tests still must not need a sound card.
-const bool g_bDummyDriver = [] { return ::setenv("SDL_AUDIODRIVER", "dummy", 0) == 0; }();
-
-// A mono 16-bit PCM WAV of a sine tone, written byte by byte.
-std::string MakeWav(double fSeconds, int nRate = 22050)
-{
-    const uint32_t nSamples = static_cast<uint32_t>(fSeconds * nRate);
-    const uint32_t nDataBytes = nSamples * 2;
-    std::string str;
-    auto u32 = [&](uint32_t n)
-    {
-        for (int i = 0; i < 4; ++i)
-            str.push_back(static_cast<char>((n >> (8 * i)) & 0xff));
-    };
-    auto u16 = [&](uint16_t n)
-    {
-        str.push_back(static_cast<char>(n & 0xff));
-        str.push_back(static_cast<char>(n >> 8));
-    };
-    str += "RIFF";
-    u32(36 + nDataBytes);
-    str += "WAVEfmt ";
-    u32(16);
-    u16(1); // PCM
-    u16(1); // mono
-    u32(static_cast<uint32_t>(nRate));
-    u32(static_cast<uint32_t>(nRate) * 2);
-    u16(2);
-    u16(16);
-    str += "data";
-    u32(nDataBytes);
-    for (uint32_t i = 0; i < nSamples; ++i)
-        u16(static_cast<uint16_t>(static_cast<int16_t>(8000.0 * std::sin(i * 2.0 * M_PI * 440.0 / nRate))));
-    return str;
-}
+const bool g_bNullDriver = [] { return ::setenv("ALSOFT_DRIVERS", "null", 0) == 0; }();
 
 class AudioPlayerTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(g_bDummyDriver);
+        ASSERT_TRUE(g_bNullDriver);
         char szTemplate[] = "/tmp/pentavo-audio-XXXXXX";
         ASSERT_NE(::mkdtemp(szTemplate), nullptr);
         m_strDir = szTemplate;
         std::filesystem::create_directories(m_strDir + "/res/audio");
-        Put("res/audio/long.wav", MakeWav(2.0));
-        Put("res/audio/blip.wav", MakeWav(0.05));
+        Put("res/audio/long.ogg", MakeOgg(3.5)); // streamed
+        Put("res/audio/blip.ogg", MakeOgg(0.05));
         m_strOldRoot = FileUtils::GetInstance().GetDefaultRoot();
         FileUtils::GetInstance().SetDefaultRoot(m_strDir);
         FileUtils::GetInstance().AddSearchPath("res");
@@ -99,9 +68,9 @@ protected:
 TEST_F(AudioPlayerTest, IdsArePositiveAndUniqueAndStopEndsOnlyThatTrack)
 {
     AudioPlayer& player = AudioPlayer::GetInstance();
-    const int nMusic = player.Play("audio/long.wav", true, 1.0f);
-    const int nEffect = player.Play("audio/long.wav", false, 0.5f);
-    const int nSame = player.Play("res/audio/long.wav"); // found under the default root directly
+    const int nMusic = player.Play("audio/long.ogg", true, 1.0f);
+    const int nEffect = player.Play("audio/long.ogg", false, 0.5f);
+    const int nSame = player.Play("res/audio/long.ogg"); // found under the default root directly
     const std::set<int> setIds{nMusic, nEffect, nSame};
     EXPECT_EQ(setIds.size(), 3u);
     for (int n : setIds)
@@ -120,8 +89,8 @@ TEST_F(AudioPlayerTest, IdsArePositiveAndUniqueAndStopEndsOnlyThatTrack)
         player.Stop(n);
     EXPECT_EQ(player.GetPlayingCount(), 2);
 
-    // The stopped track's channel is reused; its old identifier must not reach the new track.
-    const int nNext = player.Play("audio/long.wav", true);
+    // The stopped track's source is reused; its old identifier must not reach the new track.
+    const int nNext = player.Play("audio/long.ogg", true);
     EXPECT_GT(nNext, 0);
     EXPECT_EQ(setIds.count(nNext), 0u);
     player.Stop(nMusic);
@@ -138,7 +107,7 @@ TEST_F(AudioPlayerTest, MoreTracksThanInitialChannelsAllPlay)
     std::set<int> setIds;
     for (int i = 0; i < 40; ++i)
     {
-        const int n = player.Play("audio/long.wav", true, 0.1f);
+        const int n = player.Play("audio/long.ogg", true, 0.1f);
         ASSERT_GT(n, 0) << i;
         setIds.insert(n);
     }
@@ -148,19 +117,19 @@ TEST_F(AudioPlayerTest, MoreTracksThanInitialChannelsAllPlay)
         EXPECT_TRUE(player.IsPlaying(n));
 }
 
-// More effects at once than the mixer has channels (a headless run plays them faster than the mixer ends them):
+// More effects at once than the player has sources (a headless run plays them faster than the mixer ends them):
 // the oldest effect gives way to the newest, a loop never does, and nothing is logged.
 TEST_F(AudioPlayerTest, EffectsBeyondEveryChannelReplaceTheOldestEffect)
 {
     AudioPlayer& player = AudioPlayer::GetInstance();
-    Put("res/audio/second.wav", MakeWav(1.0)); // short enough to be decoded whole, long enough to outlast the test
+    Put("res/audio/second.ogg", MakeOgg(1.0)); // short enough to be decoded whole, long enough to outlast the test
     CaptureLog();
-    const int nLoop = player.Play("audio/blip.wav", true, 0.1f);
+    const int nLoop = player.Play("audio/blip.ogg", true, 0.1f);
     ASSERT_GT(nLoop, 0);
     std::vector<int> vecEffects;
     for (int i = 0; i < 600; ++i)
     {
-        const int n = player.Play("audio/second.wav", false, 0.1f);
+        const int n = player.Play("audio/second.ogg", false, 0.1f);
         ASSERT_GT(n, 0) << i;
         vecEffects.push_back(n);
     }
@@ -174,8 +143,8 @@ TEST_F(AudioPlayerTest, EffectsBeyondEveryChannelReplaceTheOldestEffect)
 TEST_F(AudioPlayerTest, OneShotEndsOnItsOwnLoopDoesNot)
 {
     AudioPlayer& player = AudioPlayer::GetInstance();
-    const int nBlip = player.Play("audio/blip.wav");
-    const int nLoop = player.Play("audio/blip.wav", true);
+    const int nBlip = player.Play("audio/blip.ogg");
+    const int nLoop = player.Play("audio/blip.ogg", true);
     ASSERT_GT(nBlip, 0);
     ASSERT_GT(nLoop, 0);
     // The dummy driver consumes samples at the real rate; 50 ms of sound is over well within the limit.
@@ -190,17 +159,17 @@ TEST_F(AudioPlayerTest, OneShotEndsOnItsOwnLoopDoesNot)
 
 TEST_F(AudioPlayerTest, MissingAndBrokenFilesLogOnceAndGiveMinusOne)
 {
-    Put("res/audio/text.wav", "this is not a sound file");
+    Put("res/audio/text.ogg", "this is not a sound file");
     Put("res/audio/empty.ogg", "");
     Put("res/audio/garbage.ogg", std::string("OggS") + std::string(300, '\x13'));
-    std::string strTruncated = MakeWav(0.5).substr(0, 30);
-    Put("res/audio/truncated.wav", strTruncated);
+    std::string strTruncated = MakeOgg(0.5).substr(0, 30);
+    Put("res/audio/truncated.ogg", strTruncated);
     AudioPlayer& player = AudioPlayer::GetInstance();
-    const int nGood = player.Play("audio/long.wav", true);
+    const int nGood = player.Play("audio/long.ogg", true);
     ASSERT_GT(nGood, 0);
 
     for (const char* szName :
-         {"audio/missing.ogg", "audio/text.wav", "audio/empty.ogg", "audio/garbage.ogg", "audio/truncated.wav", ""})
+         {"audio/missing.ogg", "audio/text.ogg", "audio/empty.ogg", "audio/garbage.ogg", "audio/truncated.ogg", ""})
     {
         m_vecLog.clear();
         CaptureLog();
@@ -232,7 +201,7 @@ TEST_F(AudioPlayerTest, PreloadReportsReadinessBeforeReturning)
     AudioPlayer& player = AudioPlayer::GetInstance();
     int nCalls = 0;
     bool bOk = false;
-    player.Preload("audio/long.wav",
+    player.Preload("audio/long.ogg",
                    [&](bool b)
                    {
                        ++nCalls;
@@ -240,28 +209,28 @@ TEST_F(AudioPlayerTest, PreloadReportsReadinessBeforeReturning)
                    });
     EXPECT_EQ(nCalls, 1);
     EXPECT_TRUE(bOk);
-    player.Preload("audio/long.wav"); // twice, and with no callback: fine
-    EXPECT_GT(player.Play("audio/long.wav"), 0);
+    player.Preload("audio/long.ogg"); // twice, and with no callback: fine
+    EXPECT_GT(player.Play("audio/long.ogg"), 0);
 }
 
 // A preload without a callback decodes short files on the player's decoder thread; whatever it found out reaches
 // the main thread at the first Play: good files play, a broken one logs exactly once (naming it) and gives -1.
 TEST_F(AudioPlayerTest, BackgroundPreloadPlaysGoodFilesAndLogsBrokenOnesOnce)
 {
-    Put("res/audio/text.wav", "this is not a sound file");
+    Put("res/audio/text.ogg", "this is not a sound file");
     Put("res/audio/garbage.ogg", std::string("OggS") + std::string(300, '\x13'));
-    Put("res/audio/truncated.wav", MakeWav(0.5).substr(0, 30));
+    Put("res/audio/truncated.ogg", MakeOgg(0.5).substr(0, 30));
     AudioPlayer& player = AudioPlayer::GetInstance();
     struct Case
     {
         const char* szName;
         bool bGood;
     };
-    const Case cases[] = {{"audio/blip.wav", true},
-                          {"audio/text.wav", false},
+    const Case cases[] = {{"audio/blip.ogg", true},
+                          {"audio/text.ogg", false},
                           {"audio/garbage.ogg", false},
-                          {"audio/truncated.wav", false},
-                          {"audio/missing.wav", false}};
+                          {"audio/truncated.ogg", false},
+                          {"audio/missing.ogg", false}};
     CaptureLog();
     for (const Case& c : cases)
         player.Preload(c.szName);
@@ -280,7 +249,7 @@ TEST_F(AudioPlayerTest, BackgroundPreloadPlaysGoodFilesAndLogsBrokenOnesOnce)
         EXPECT_EQ(nFirst, -1) << c.szName;
         EXPECT_EQ(nSecond, -1) << c.szName;
         // A missing file is found out (and logged) by the preload itself, before this loop cleared the log.
-        if (std::string(c.szName) == "audio/missing.wav") continue;
+        if (std::string(c.szName) == "audio/missing.ogg") continue;
         ASSERT_EQ(m_vecLog.size(), 1u) << c.szName;
         EXPECT_NE(m_vecLog[0].find(std::filesystem::path(c.szName).filename().string()), std::string::npos)
             << m_vecLog[0];
@@ -293,25 +262,25 @@ TEST_F(AudioPlayerTest, ShutdownWithQueuedDecodesThenPlayAgain)
     AudioPlayer& player = AudioPlayer::GetInstance();
     for (int i = 0; i < 12; ++i)
     {
-        const std::string strName = "audio/tone" + std::to_string(i) + ".wav";
-        Put("res/" + strName, MakeWav(0.3 + 0.02 * i));
+        const std::string strName = "audio/tone" + std::to_string(i) + ".ogg";
+        Put("res/" + strName, MakeOgg(0.3 + 0.02 * i));
         player.Preload(strName);
     }
     player.Shutdown();
     EXPECT_FALSE(player.IsOpen());
-    EXPECT_GT(player.Play("audio/tone5.wav"), 0);
+    EXPECT_GT(player.Play("audio/tone5.ogg"), 0);
     EXPECT_TRUE(player.IsOpen());
 }
 
 TEST_F(AudioPlayerTest, PauseAllHoldsEveryTrackUntilResume)
 {
     AudioPlayer& player = AudioPlayer::GetInstance();
-    const int nLoop = player.Play("audio/blip.wav", true);
+    const int nLoop = player.Play("audio/blip.ogg", true);
     player.PauseAll();
     EXPECT_TRUE(player.IsPaused());
     // Started while paused: waits, too. Even a 50 ms blip must still be there after longer than it lasts.
-    const int nBlip = player.Play("audio/blip.wav");
-    const int nCancelled = player.Play("audio/long.wav", true);
+    const int nBlip = player.Play("audio/blip.ogg");
+    const int nCancelled = player.Play("audio/long.ogg", true);
     ASSERT_GT(nBlip, 0);
     ASSERT_GT(nCancelled, 0);
     EXPECT_NE(nBlip, nCancelled);
@@ -334,7 +303,7 @@ TEST_F(AudioPlayerTest, PauseAllHoldsEveryTrackUntilResume)
 TEST_F(AudioPlayerTest, ShutdownStopsEverythingAndPlayOpensAgain)
 {
     AudioPlayer& player = AudioPlayer::GetInstance();
-    const int nOld = player.Play("audio/long.wav", true);
+    const int nOld = player.Play("audio/long.ogg", true);
     ASSERT_GT(nOld, 0);
     player.Shutdown();
     EXPECT_FALSE(player.IsOpen());
@@ -342,7 +311,7 @@ TEST_F(AudioPlayerTest, ShutdownStopsEverythingAndPlayOpensAgain)
     player.Stop(nOld); // after shutdown: harmless
     player.PauseAll();
     player.ResumeAll();
-    const int nNew = player.Play("audio/long.wav", true);
+    const int nNew = player.Play("audio/long.ogg", true);
     EXPECT_GT(nNew, 0);
     EXPECT_NE(nNew, nOld);
     EXPECT_TRUE(player.IsOpen());
@@ -353,23 +322,23 @@ TEST_F(AudioPlayerTest, VolumeOutOfRangeIsClampedNotRefused)
 {
     AudioPlayer& player = AudioPlayer::GetInstance();
     for (float f : {-1.0f, 0.0f, 2.0f, NAN})
-        EXPECT_GT(player.Play("audio/long.wav", false, f), 0) << f;
+        EXPECT_GT(player.Play("audio/long.ogg", false, f), 0) << f;
 }
 
-// Long files stream; the mixer has one stream, so further long tracks at the same time must still play, stop and
-// pause one by one.
-TEST_F(AudioPlayerTest, LongFilesSharingTheStreamKeepTrackSemantics)
+// Long files stream, each track with its own decoder: several long tracks at the same time play, stop and pause
+// one by one.
+TEST_F(AudioPlayerTest, LongFilesStreamWithTrackSemantics)
 {
-    Put("res/audio/music.wav", MakeWav(3.0)); // well above the streaming size
-    Put("res/audio/short_long.wav", MakeWav(1.2, 44100)); // long enough to stream, short enough to end here
+    Put("res/audio/music.ogg", MakeOgg(4.0, 22050, 2));   // well above the streaming length
+    Put("res/audio/short_long.ogg", MakeOgg(3.1, 44100)); // long enough to stream, short enough to end here
     AudioPlayer& player = AudioPlayer::GetInstance();
     bool bOk = false;
-    player.Preload("audio/music.wav", [&](bool b) { bOk = b; });
+    player.Preload("audio/music.ogg", [&](bool b) { bOk = b; });
     ASSERT_TRUE(bOk);
 
-    const int nFirst = player.Play("audio/music.wav", true, 0.5f);
-    const int nSecond = player.Play("audio/music.wav", true, 0.5f);
-    const int nThird = player.Play("audio/long.wav", true);
+    const int nFirst = player.Play("audio/music.ogg", true, 0.5f);
+    const int nSecond = player.Play("audio/music.ogg", true, 0.5f);
+    const int nThird = player.Play("audio/long.ogg", true);
     for (int n : {nFirst, nSecond, nThird})
     {
         ASSERT_GT(n, 0);
@@ -384,7 +353,7 @@ TEST_F(AudioPlayerTest, LongFilesSharingTheStreamKeepTrackSemantics)
     EXPECT_EQ(player.GetPlayingCount(), 2);
 
     // Paused, a streamed loop still counts as playing; nothing ends while paused.
-    const int nStream = player.Play("audio/music.wav", true); // takes the freed stream
+    const int nStream = player.Play("audio/music.ogg", true);
     ASSERT_GT(nStream, 0);
     player.PauseAll();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -395,18 +364,18 @@ TEST_F(AudioPlayerTest, LongFilesSharingTheStreamKeepTrackSemantics)
     EXPECT_TRUE(player.IsPlaying(nStream));
     EXPECT_TRUE(player.IsPlaying(nThird));
 
-    // A streamed one-shot ends on its own and frees the stream for the next one.
+    // A streamed one-shot ends on its own; a streamed loop goes on past the end.
     player.StopAll();
     EXPECT_EQ(player.GetPlayingCount(), 0);
-    const int nOnce = player.Play("audio/short_long.wav");
+    const int nOnce = player.Play("audio/short_long.ogg");
     ASSERT_GT(nOnce, 0);
-    const auto tLimit = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+    const auto tLimit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (player.IsPlaying(nOnce) && std::chrono::steady_clock::now() < tLimit)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_FALSE(player.IsPlaying(nOnce));
-    const int nLoop = player.Play("audio/short_long.wav", true);
+    const int nLoop = player.Play("audio/short_long.ogg", true);
     ASSERT_GT(nLoop, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500)); // past its end: the loop goes on
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500)); // past its end: the loop goes on
     EXPECT_TRUE(player.IsPlaying(nLoop));
     EXPECT_EQ(player.GetPlayingCount(), 1);
 }
@@ -423,4 +392,168 @@ TEST_F(AudioPlayerTest, BrokenLongFileLogsOnceAndGivesMinusOne)
     Log::SetSink(nullptr);
     ASSERT_EQ(m_vecLog.size(), 1u);
     EXPECT_NE(m_vecLog[0].find("long_garbage.ogg"), std::string::npos) << m_vecLog[0];
+}
+
+// Held (a browser before the first touch), the player opens no device: a loop waits and starts when the device is
+// allowed, an effect is over at once.
+TEST_F(AudioPlayerTest, HeldDeviceKeepsLoopsForLaterAndDropsEffects)
+{
+    AudioPlayer& player = AudioPlayer::GetInstance();
+    player.HoldDevice();
+    bool bOk = false;
+    player.Preload("audio/blip.ogg", [&](bool b) { bOk = b; });
+    EXPECT_TRUE(bOk);
+    const int nLoop = player.Play("audio/long.ogg", true);
+    const int nEffect = player.Play("audio/blip.ogg");
+    ASSERT_GT(nLoop, 0);
+    ASSERT_GT(nEffect, nLoop);
+    EXPECT_FALSE(player.IsOpen());
+    EXPECT_TRUE(player.IsPlaying(nLoop));
+    EXPECT_FALSE(player.IsPlaying(nEffect));
+    EXPECT_EQ(player.Play("audio/missing.ogg", true), -1);
+    player.AllowDevice();
+    EXPECT_TRUE(player.IsOpen());
+    EXPECT_TRUE(player.IsPlaying(nLoop));
+    EXPECT_EQ(player.GetPlayingCount(), 1);
+    EXPECT_GT(player.Play("audio/blip.ogg"), nEffect);
+    EXPECT_EQ(player.GetPlayingCount(), 2);
+}
+
+namespace
+{
+// What the player plays, rendered on OpenAL Soft's loopback device into floats: no sound card, and every sample
+// can be looked at.
+class AudioLoopbackTest : public AudioPlayerTest
+{
+protected:
+    static constexpr int kRate = 44100;
+
+    void SetUp() override
+    {
+        AudioPlayerTest::SetUp();
+        ASSERT_TRUE(alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback"));
+        auto fnOpen =
+            reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+        ASSERT_NE(fnOpen, nullptr);
+        m_pDevice = fnOpen(nullptr);
+        ASSERT_NE(m_pDevice, nullptr);
+        m_fnRender = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(m_pDevice, "alcRenderSamplesSOFT"));
+        ASSERT_NE(m_fnRender, nullptr);
+        const ALCint aAttributes[] = {
+            ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT, ALC_FREQUENCY, kRate, 0};
+        ASSERT_TRUE(AudioPlayer::GetInstance().OpenOnDevice(m_pDevice, aAttributes));
+    }
+    void TearDown() override
+    {
+        AudioPlayerTest::TearDown(); // the player lets go of the device first
+        if (m_pDevice) alcCloseDevice(m_pDevice);
+    }
+
+    // The loudness (RMS over both channels) of the next fSeconds of output.
+    float Loudness(double fSeconds)
+    {
+        std::vector<float> vec(static_cast<size_t>(fSeconds * kRate) * 2);
+        m_fnRender(m_pDevice, vec.data(), static_cast<ALCsizei>(vec.size() / 2));
+        double fSum = 0.0;
+        for (float f : vec)
+            fSum += static_cast<double>(f) * f;
+        return vec.empty() ? 0.0f : static_cast<float>(std::sqrt(fSum / static_cast<double>(vec.size())));
+    }
+    // After a change, the mixer's few milliseconds of ramp are let through before the next measurement.
+    float LoudnessAfterRamp(double fSeconds)
+    {
+        Loudness(0.02);
+        return Loudness(fSeconds);
+    }
+
+    ALCdevice* m_pDevice = nullptr;
+    LPALCRENDERSAMPLESSOFT m_fnRender = nullptr;
+};
+
+// A tone at a quarter of full scale, centred: well above this on both channels. Silence is exactly zero.
+constexpr float kAudible = 0.05f;
+constexpr float kSilent = 1e-4f;
+} // namespace
+
+TEST_F(AudioLoopbackTest, EffectSoundsUntilPausedOrStoppedAndResumeBringsItBack)
+{
+    Put("res/audio/tone.ogg", MakeOgg(1.0, kRate));
+    AudioPlayer& player = AudioPlayer::GetInstance();
+    EXPECT_LT(Loudness(0.1), kSilent) << "nothing plays yet";
+    const int nTone = player.Play("audio/tone.ogg");
+    ASSERT_GT(nTone, 0);
+    EXPECT_GT(Loudness(0.2), kAudible);
+
+    // The app in the background pauses everything.
+    player.PauseAll();
+    EXPECT_LT(LoudnessAfterRamp(0.3), kSilent);
+    EXPECT_TRUE(player.IsPlaying(nTone));
+    player.ResumeAll();
+    EXPECT_GT(Loudness(0.2), kAudible);
+
+    player.Stop(nTone);
+    EXPECT_LT(LoudnessAfterRamp(0.2), kSilent);
+    EXPECT_FALSE(player.IsPlaying(nTone));
+
+    // Volume 0 plays, silently; the clamp to 1 of a too large volume still sounds.
+    const int nMuted = player.Play("audio/tone.ogg", false, 0.0f);
+    ASSERT_GT(nMuted, 0);
+    EXPECT_LT(LoudnessAfterRamp(0.1), kSilent);
+    EXPECT_TRUE(player.IsPlaying(nMuted));
+}
+
+TEST_F(AudioLoopbackTest, OneShotEndsAndLoopKeepsSounding)
+{
+    AudioPlayer& player = AudioPlayer::GetInstance();
+    const int nOnce = player.Play("audio/blip.ogg"); // 50 ms
+    ASSERT_GT(nOnce, 0);
+    EXPECT_GT(Loudness(0.03), kAudible);
+    EXPECT_LT(LoudnessAfterRamp(0.2), kSilent);
+    EXPECT_FALSE(player.IsPlaying(nOnce));
+
+    const int nLoop = player.Play("audio/blip.ogg", true);
+    ASSERT_GT(nLoop, 0);
+    Loudness(0.5); // ten times its length
+    EXPECT_GT(Loudness(0.1), kAudible);
+    EXPECT_TRUE(player.IsPlaying(nLoop));
+    player.StopAll();
+    EXPECT_LT(LoudnessAfterRamp(0.1), kSilent);
+}
+
+// Music streams on the player's own thread: rendered a little faster than it is heard, it keeps arriving, past
+// its loop point, until paused.
+TEST_F(AudioLoopbackTest, StreamedLoopKeepsArrivingPastItsEndAndPauses)
+{
+    Put("res/audio/music.ogg", MakeOgg(3.2, 22050, 2, 330.0));
+    AudioPlayer& player = AudioPlayer::GetInstance();
+    const int nMusic = player.Play("audio/music.ogg", true);
+    ASSERT_GT(nMusic, 0);
+    for (int i = 0; i < 40; ++i) // 4 s of output in about 2.4 s
+    {
+        ASSERT_GT(Loudness(0.1), kAudible) << "at " << 0.1 * i << " s";
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    }
+    player.PauseAll();
+    EXPECT_LT(LoudnessAfterRamp(0.2), kSilent);
+    player.ResumeAll();
+    EXPECT_GT(Loudness(0.1), kAudible);
+    EXPECT_TRUE(player.IsPlaying(nMusic));
+}
+
+// Sources run out: the newest effect is the one heard, a loop goes on.
+TEST_F(AudioLoopbackTest, NewestEffectIsHeardWhenSourcesRunOut)
+{
+    Put("res/audio/quiet.ogg", MakeOgg(1.0, kRate, 1, 440.0, 0.0f));
+    Put("res/audio/tone.ogg", MakeOgg(1.0, kRate));
+    AudioPlayer& player = AudioPlayer::GetInstance();
+    const int nLoop = player.Play("audio/blip.ogg", true, 0.0f);
+    ASSERT_GT(nLoop, 0);
+    for (int i = 0; i < AudioPlayer::kMaxSources + 10; ++i)
+        ASSERT_GT(player.Play("audio/quiet.ogg"), 0) << i;
+    EXPECT_LT(Loudness(0.1), kSilent);
+    const int nTone = player.Play("audio/tone.ogg");
+    ASSERT_GT(nTone, 0);
+    EXPECT_GT(Loudness(0.1), kAudible);
+    EXPECT_TRUE(player.IsPlaying(nLoop));
+    EXPECT_EQ(player.GetPlayingCount(), AudioPlayer::kMaxSources);
 }

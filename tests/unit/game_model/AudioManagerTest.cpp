@@ -4,35 +4,18 @@
 
 #include "engine/audio/AudioPlayer.h"
 #include "game/audio/AudioManager.h"
+#include "tests/unit/engine_audio/OggFixture.h"
 
 using namespace GameModelTest;
 
 namespace
 {
-// Two seconds of 8-bit mono silence as a WAV file (the mixer tells formats by their content, not their name).
-void WriteSilentWav(const std::filesystem::path& path)
+// Two seconds of silence, a real sound the player takes.
+void WriteSilentOgg(const std::filesystem::path& path)
 {
-    const uint32_t nRate = 8000, nBytes = nRate * 2;
-    std::vector<uint8_t> vec;
-    auto put32 = [&](uint32_t n) { for (int i = 0; i < 4; ++i) vec.push_back(static_cast<uint8_t>(n >> (8 * i))); };
-    auto put16 = [&](uint16_t n) { vec.push_back(static_cast<uint8_t>(n)); vec.push_back(static_cast<uint8_t>(n >> 8)); };
-    auto tag = [&](const char* sz) { vec.insert(vec.end(), sz, sz + 4); };
-    tag("RIFF");
-    put32(36 + nBytes);
-    tag("WAVE");
-    tag("fmt ");
-    put32(16);
-    put16(1);
-    put16(1);
-    put32(nRate);
-    put32(nRate);
-    put16(1);
-    put16(8);
-    tag("data");
-    put32(nBytes);
-    vec.insert(vec.end(), nBytes, 128);
+    const std::string strOgg = MakeOgg(2.0, 8000, 1, 440.0, 0.0f);
     std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(vec.data()), static_cast<std::streamsize>(vec.size()));
+    std::ofstream(path, std::ios::binary) << strOgg;
 }
 } // namespace
 
@@ -75,7 +58,7 @@ TEST_F(AudioManagerTest, EffectFilesByKind)
 TEST_F(AudioManagerTest, SoundSwitchGatesEffects)
 {
     // A real (silent) sound, so that a play shows up as a track.
-    WriteSilentWav(m_pathRoot / "audio/effect_blockclick.ogg");
+    WriteSilentOgg(m_pathRoot / "audio/effect_blockclick.ogg");
     AudioManager& audio = AudioManager::GetInstance();
     AudioPlayer& player = AudioPlayer::GetInstance();
     EXPECT_TRUE(audio.GetSoundState());
@@ -92,7 +75,7 @@ TEST_F(AudioManagerTest, SoundSwitchGatesEffects)
 TEST_F(AudioManagerTest, MusicSwitchStartsAndStopsTheScenesTrack)
 {
     for (const char* szName : {"audio/music_menu.ogg", "audio/music_arcade.ogg", "audio/music_puzzle.ogg"})
-        WriteSilentWav(m_pathRoot / szName);
+        WriteSilentOgg(m_pathRoot / szName);
     AudioManager& audio = AudioManager::GetInstance();
     AudioPlayer& player = AudioPlayer::GetInstance();
     audio.PlayMusic(eSceneMenu);
