@@ -13,8 +13,8 @@ machine's software GL draws it); headless runs draw into the offscreen driver's 
 
 With redraw on change a still screen is slept through: the loop wakes for input, for the game's next timer, or
 after a quarter of a second, and then runs the ticks that fell due (so both sides tick 60 times a second). What
-is left of the process figure is mostly SDL's audio thread, which wakes for every 1024-sample buffer and decodes
-the menu music while it plays.
+is left of the process figure is mostly the menu music: OpenAL Soft's mixer thread and the audio player's streaming
+thread, which wakes five times a second to decode the next quarter second.
 
 The animating screens (the line clearing of a full board, the daily gift opening) are measured in frames: a
 headless script counts the frames drawn during the animation on both sides; they must be the same.

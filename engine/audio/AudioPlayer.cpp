@@ -16,6 +16,10 @@
 #include <cmath>
 #include <system_error>
 
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <pthread.h>
+#endif
+
 namespace
 {
 constexpr const char* kTag = "AudioPlayer";
@@ -28,6 +32,16 @@ constexpr auto kRefillPeriod = std::chrono::milliseconds(200);
 constexpr int kSilentRate = 8000;
 
 using TrackClock = std::chrono::steady_clock;
+
+// Named, so that a profile or top shows what each of the player's threads costs.
+void NameThisThread(const char* szName)
+{
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    pthread_setname_np(pthread_self(), szName);
+#else
+    (void)szName;
+#endif
+}
 
 ALenum FormatOf(int nChannels)
 {
@@ -86,7 +100,14 @@ bool AudioPlayer::EnsureOpen()
 
     if (ALCdevice* pDevice = alcOpenDevice(nullptr))
     {
-        if (OpenContext(pDevice, nullptr))
+        const ALCint* pAttributes = nullptr;
+#ifndef __EMSCRIPTEN__
+        // OpenAL Soft's output limiter costs its mixer thread about as much as all the rest of the mixing of a
+        // still menu's music; the game's sounds are made to sum below full scale without it.
+        const ALCint aNoLimiter[] = {ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE, 0};
+        if (alcIsExtensionPresent(pDevice, "ALC_SOFT_output_limiter")) pAttributes = aNoLimiter;
+#endif
+        if (OpenContext(pDevice, pAttributes))
         {
             m_bOwnsDevice = true;
             return true;
@@ -191,18 +212,15 @@ AudioPlayer::Sound* AudioPlayer::Load(const std::string& strPath, bool bBackgrou
 AudioPlayer::DecodeResult AudioPlayer::DecodeBytes(const std::vector<uint8_t>& vecData)
 {
     DecodeResult result;
-    OggVorbisStream stream;
-    if (!stream.Open(vecData.data(), vecData.size(), result.strError)) return result;
-    // Reading the headers is all a long file needs now: each track decodes its own samples while it plays.
-    const int64_t nFrames = stream.GetFrameCount();
-    if (nFrames < 0 || nFrames >= static_cast<int64_t>(kStreamFromSeconds) * stream.GetRate())
-    {
-        result.bStream = true;
-        return result;
-    }
+    // A file that goes on past kStreamFromSeconds is long: its samples are let go again, each track decodes its
+    // own while it plays. (Ogg tells its length only at its end, which the decoder does not seek to.)
     auto pSound = std::make_shared<DecodedSound>();
-    if (OggVorbisStream::DecodeAll(vecData.data(), vecData.size(), *pSound, result.strError))
+    if (!OggVorbisStream::DecodeAll(vecData.data(), vecData.size(), *pSound, result.strError, kStreamFromSeconds))
+        return result;
+    if (pSound->m_bComplete)
         result.pSound = std::move(pSound);
+    else
+        result.bStream = true;
     return result;
 }
 
@@ -219,7 +237,12 @@ void AudioPlayer::QueueDecode(Sound& sound)
         m_bStopDecoder = false;
         try
         {
-            m_threadDecoder = std::thread([this] { DecoderLoop(); });
+            m_threadDecoder = std::thread(
+                [this]
+                {
+                    NameThisThread("audio-decode");
+                    DecoderLoop();
+                });
         }
         catch (const std::system_error& error)
         {
@@ -489,7 +512,7 @@ bool AudioPlayer::RefillStream(Voice& voice)
 void AudioPlayer::RefillAll()
 {
     for (Voice& voice : m_vecVoices)
-        if (voice.m_nTrackId != 0 && voice.m_pStream) RefillStream(voice);
+        if (voice.m_nTrackId != 0 && voice.m_pStream && !RefillStream(voice)) FreeVoice(voice); // played out
 }
 
 bool AudioPlayer::IsVoiceSounding(const Voice& voice) const
@@ -527,7 +550,12 @@ void AudioPlayer::StartStreamer()
     m_bStopStreamer = false;
     try
     {
-        m_threadStreamer = std::thread([this] { StreamerLoop(); });
+        m_threadStreamer = std::thread(
+            [this]
+            {
+                NameThisThread("audio-stream");
+                StreamerLoop();
+            });
     }
     catch (const std::system_error& error)
     {
@@ -573,13 +601,9 @@ void AudioPlayer::StreamerLoop()
             if (!vecSilent.empty()) fnRender(m_pDevice, vecSilent.data(), static_cast<ALCsizei>(vecSilent.size()));
             tRendered = tNow;
         }
-        bool bStreams = false;
-        for (Voice& voice : m_vecVoices)
-            if (voice.m_nTrackId != 0 && voice.m_pStream)
-            {
-                bStreams = true;
-                RefillStream(voice);
-            }
+        RefillAll();
+        const bool bStreams = std::any_of(m_vecVoices.begin(), m_vecVoices.end(),
+                                          [](const Voice& voice) { return voice.m_pStream != nullptr; });
         // With nothing to stream and nothing to render the thread sleeps until a stream starts.
         if (bStreams || fnRender)
             m_cvStreamer.wait_for(lock, kRefillPeriod);

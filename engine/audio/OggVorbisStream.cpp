@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdio>
 #include <cstring>
 
 namespace
@@ -55,33 +54,12 @@ size_t OggVorbisStream::ReadCallback(void* pOut, size_t nSize, size_t nCount, vo
     return nItems;
 }
 
-int OggVorbisStream::SeekCallback(void* pSource, int64_t nOffset, int nWhence)
-{
-    Source& source = *static_cast<Source*>(pSource);
-    int64_t nBase = 0;
-    if (nWhence == SEEK_CUR)
-        nBase = static_cast<int64_t>(source.nPos);
-    else if (nWhence == SEEK_END)
-        nBase = static_cast<int64_t>(source.nSize);
-    else if (nWhence != SEEK_SET)
-        return -1;
-    // Compared before adding, so that no offset can overflow.
-    if (nOffset < -nBase || nOffset > static_cast<int64_t>(source.nSize) - nBase) return -1;
-    source.nPos = static_cast<size_t>(nBase + nOffset);
-    return 0;
-}
-
-long OggVorbisStream::TellCallback(void* pSource)
-{
-    return static_cast<long>(static_cast<Source*>(pSource)->nPos);
-}
-
 bool OggVorbisStream::Open(const uint8_t* pData, size_t nSize, std::string& strError)
 {
     if (m_bOpen) ov_clear(m_pFile.get());
     m_bOpen = false;
     m_source = Source{pData, nSize, 0};
-    const ov_callbacks callbacks{ReadCallback, SeekCallback, nullptr, TellCallback};
+    const ov_callbacks callbacks{ReadCallback, nullptr, nullptr, nullptr}; // front to back only: see the header
     const int nResult = ov_open_callbacks(&m_source, m_pFile.get(), nullptr, 0, callbacks);
     if (nResult != 0)
     {
@@ -102,7 +80,6 @@ bool OggVorbisStream::Open(const uint8_t* pData, size_t nSize, std::string& strE
     }
     m_nRate = static_cast<int>(pInfo->rate);
     m_nChannels = pInfo->channels;
-    m_nSection = 0;
     return true;
 }
 
@@ -125,42 +102,39 @@ int OggVorbisStream::Read(int16_t* pOut, int nFrames, std::string& strError)
             strError = Describe(static_cast<int>(nRead));
             return -1;
         }
-        if (nSection != m_nSection)
+        // A chained file whose next part has another layout would be played at the wrong speed or pitch, and
+        // its frames would not fit the caller's.
+        const vorbis_info* pInfo = ov_info(m_pFile.get(), -1);
+        if (!pInfo || pInfo->channels != m_nChannels || pInfo->rate != m_nRate || nRead % nBytesPerFrame != 0)
         {
-            // A chained file whose next part has another layout would be played at the wrong speed or pitch.
-            const vorbis_info* pInfo = ov_info(m_pFile.get(), nSection);
-            if (!pInfo || pInfo->channels != m_nChannels || pInfo->rate != m_nRate)
-            {
-                strError = "a chained stream that changes its channels or rate";
-                return -1;
-            }
-            m_nSection = nSection;
+            strError = "a chained stream that changes its channels or rate";
+            return -1;
         }
+        (void)nSection;
         nDone += static_cast<int>(nRead);
     }
     return nDone / nBytesPerFrame;
 }
 
-int64_t OggVorbisStream::GetFrameCount() const
-{
-    if (!m_bOpen) return -1;
-    const ogg_int64_t nFrames = ov_pcm_total(m_pFile.get(), -1);
-    return nFrames < 0 ? -1 : static_cast<int64_t>(nFrames);
-}
-
 bool OggVorbisStream::Rewind()
 {
-    return m_bOpen && ov_pcm_seek(m_pFile.get(), 0) == 0;
+    if (!m_bOpen) return false;
+    const int nRate = m_nRate, nChannels = m_nChannels;
+    std::string strError;
+    return Open(m_source.pData, m_source.nSize, strError) && m_nRate == nRate && m_nChannels == nChannels;
 }
 
-bool OggVorbisStream::DecodeAll(const uint8_t* pData, size_t nSize, DecodedSound& sound, std::string& strError)
+bool OggVorbisStream::DecodeAll(const uint8_t* pData, size_t nSize, DecodedSound& sound, std::string& strError,
+                                int nMaxSeconds)
 {
     OggVorbisStream stream;
     if (!stream.Open(pData, nSize, strError)) return false;
     sound.m_nRate = stream.GetRate();
     sound.m_nChannels = stream.GetChannels();
     sound.m_vecSamples.clear();
-    const size_t nMaxFrames = static_cast<size_t>(kMaxDecodedSeconds) * static_cast<size_t>(sound.m_nRate);
+    sound.m_bComplete = false;
+    const size_t nMaxFrames =
+        static_cast<size_t>(std::clamp(nMaxSeconds, 1, kMaxDecodedSeconds)) * static_cast<size_t>(sound.m_nRate);
     constexpr int kChunkFrames = 4096;
     size_t nFrames = 0;
     while (nFrames < nMaxFrames)
@@ -171,7 +145,11 @@ bool OggVorbisStream::DecodeAll(const uint8_t* pData, size_t nSize, DecodedSound
             stream.Read(sound.m_vecSamples.data() + nFrames * static_cast<size_t>(sound.m_nChannels), nAsk, strError);
         if (nGot < 0) return false;
         nFrames += static_cast<size_t>(nGot);
-        if (nGot < nAsk) break;
+        if (nGot < nAsk)
+        {
+            sound.m_bComplete = true;
+            break;
+        }
     }
     sound.m_vecSamples.resize(nFrames * static_cast<size_t>(sound.m_nChannels));
     sound.m_vecSamples.shrink_to_fit();

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include <cstdint>
 #include <string>
@@ -37,6 +40,7 @@ TEST(OggVorbisStream, DecodesEveryFrameOfMonoAndStereo)
         EXPECT_EQ(sound.m_nRate, c.nRate);
         EXPECT_EQ(sound.m_nChannels, c.nChannels);
         EXPECT_EQ(sound.m_vecSamples.size(), static_cast<size_t>(std::lround(c.fSeconds * c.nRate)) * c.nChannels);
+        EXPECT_TRUE(sound.m_bComplete);
         int16_t nPeak = 0;
         for (int16_t n : sound.m_vecSamples)
             nPeak = std::max<int16_t>(nPeak, static_cast<int16_t>(std::abs(n)));
@@ -84,7 +88,6 @@ TEST(OggVorbisStream, RewindStartsOverWithTheSameSamples)
     OggVorbisStream stream;
     std::string strError;
     ASSERT_TRUE(stream.Open(Bytes(strOgg), strOgg.size(), strError)) << strError;
-    EXPECT_EQ(stream.GetFrameCount(), 6615);
     std::vector<int16_t> vecFirst(2 * 1000), vecAgain(2 * 1000), vecRest(2 * 8000);
     ASSERT_EQ(stream.Read(vecFirst.data(), 1000, strError), 1000);
     EXPECT_EQ(stream.Read(vecRest.data(), 8000, strError), 6615 - 1000); // to the end, no further
@@ -92,4 +95,45 @@ TEST(OggVorbisStream, RewindStartsOverWithTheSameSamples)
     ASSERT_TRUE(stream.Rewind());
     ASSERT_EQ(stream.Read(vecAgain.data(), 1000, strError), 1000);
     EXPECT_EQ(vecFirst, vecAgain);
+}
+
+// Found by fuzz_audio_ogg, in libvorbisfile's seeking code, which the decoder no longer uses: a damaged file whose
+// rewind by seeking made the next read move memory by a negative length (a crash), and a chained file with a broken
+// later link whose opening for seeking leaked (seen by the sanitizer builds). Each streams, loops and plays the same
+// the second time round.
+TEST(OggVorbisStream, FuzzFindingsStreamAndLoop)
+{
+    const std::filesystem::path pathFindings = PENTAVO_SOURCE_DIR "/tests/fuzz/audio/findings";
+    for (const char* szName : {"loop-after-damaged-page.ogg", "chained-damaged-link.ogg"})
+    {
+        std::ifstream file(pathFindings / szName, std::ios::binary);
+        const std::string strBytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(strBytes.empty()) << szName;
+        OggVorbisStream stream;
+        std::string strError;
+        if (!stream.Open(Bytes(strBytes), strBytes.size(), strError)) continue; // refused is fine too
+        std::vector<int16_t> vecOut(2 * 4096);
+        int nFrames[2] = {0, 0};
+        for (int nPass = 0; nPass < 2; ++nPass)
+        {
+            for (int n; (n = stream.Read(vecOut.data(), 4096, strError)) > 0;)
+                nFrames[nPass] += n;
+            ASSERT_TRUE(stream.Rewind()) << szName << " pass " << nPass;
+        }
+        EXPECT_EQ(nFrames[1], nFrames[0]) << szName << ": the second pass plays what the first did";
+    }
+}
+
+// Decoding whole stops at the limit asked for, and says so: the player tells long files from short ones by it.
+TEST(OggVorbisStream, DecodeAllStopsAtItsLimit)
+{
+    const std::string strOgg = MakeOgg(2.5, 8000, 1);
+    DecodedSound sound;
+    std::string strError;
+    ASSERT_TRUE(OggVorbisStream::DecodeAll(Bytes(strOgg), strOgg.size(), sound, strError, 1)) << strError;
+    EXPECT_FALSE(sound.m_bComplete);
+    EXPECT_EQ(sound.m_vecSamples.size(), 8000u);
+    ASSERT_TRUE(OggVorbisStream::DecodeAll(Bytes(strOgg), strOgg.size(), sound, strError, 3)) << strError;
+    EXPECT_TRUE(sound.m_bComplete);
+    EXPECT_EQ(sound.m_vecSamples.size(), 20000u);
 }
