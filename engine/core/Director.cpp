@@ -124,8 +124,38 @@ void Director::UpdateVisibleSize()
 
 Vec2 Director::ConvertFramePixelToWorld(Vec2 v2PixelTopLeft) const
 {
-    const float fScale = m_fFrameScale > 0.0f ? m_fFrameScale : 1.0f;
-    return Vec2(v2PixelTopLeft.x / fScale, (m_szFrame.height - v2PixelTopLeft.y) / fScale);
+    const SceneView view = GetSceneView();
+    const Rect& rc = view.rcPixels;
+    if (rc.size.width <= 0.0f || rc.size.height <= 0.0f) return Vec2(0.0f, 0.0f);
+    const float fX = (v2PixelTopLeft.x - rc.origin.x) * view.szWorld.width / rc.size.width;
+    const float fY = (m_szFrame.height - v2PixelTopLeft.y - rc.origin.y) * view.szWorld.height / rc.size.height;
+    return Vec2(fX, fY);
+}
+
+Size Director::WorldSizeOf(const Scene* pScene) const
+{
+    const Size szLayout = pScene != nullptr ? pScene->GetLayoutSize() : Size();
+    return szLayout.width > 0.0f && szLayout.height > 0.0f ? szLayout : m_szVisible;
+}
+
+SceneView Director::GetSceneView() const
+{
+    const Size szWorld = WorldSizeOf(m_pRunningScene.get());
+    // Exactly the frame, not a rounded fit, so that a scene made for this frame draws as it always has.
+    if (szWorld == m_szVisible) return SceneView{szWorld, Rect(0.0f, 0.0f, m_szFrame.width, m_szFrame.height)};
+    return FitToFrame(szWorld, m_szFrame);
+}
+
+SceneView Director::FitToFrame(Size szWorld, Size szFrame)
+{
+    if (szWorld.width <= 0.0f || szWorld.height <= 0.0f)
+        return SceneView{szWorld, Rect(0.0f, 0.0f, szFrame.width, szFrame.height)};
+    const float fScale = std::min(szFrame.width / szWorld.width, szFrame.height / szWorld.height);
+    const float fW = std::clamp(std::round(szWorld.width * fScale), 1.0f, szFrame.width);
+    const float fH = std::clamp(std::round(szWorld.height * fScale), 1.0f, szFrame.height);
+    const float fX = std::floor((szFrame.width - fW) * 0.5f);
+    const float fY = std::floor((szFrame.height - fH) * 0.5f);
+    return SceneView{szWorld, Rect(fX, fY, fW, fH)};
 }
 
 // --- Frame loop ----------------------------------------------------------------------------------------------------
@@ -253,8 +283,9 @@ void Director::ReplaceSceneWithFade(std::unique_ptr<Scene> pScene, float fDurati
     if (!m_pRunningScene) StartAnimation();
     DropSceneGraphBeforeSingletonsGo();
     m_pPendingScene = std::move(pScene);
-    m_pFadeLayer =
-        LayerColor::Create(Color4B{c3Color.r, c3Color.g, c3Color.b, 255}, m_szVisible.width, m_szVisible.height);
+    // Over the world the running scene shows; it takes the next scene's at the swap.
+    const Size szFade = WorldSizeOf(m_pRunningScene ? m_pRunningScene.get() : m_pPendingScene.get());
+    m_pFadeLayer = LayerColor::Create(Color4B{c3Color.r, c3Color.g, c3Color.b, 255}, szFade.width, szFade.height);
     m_pFadeLayer->SetPosition(Vec2(0.0f, 0.0f));
     // Above everything, whatever global orders the scene uses.
     m_pFadeLayer->SetGlobalZOrder(std::numeric_limits<float>::max());
@@ -273,6 +304,7 @@ void Director::SwapToPendingScene()
     ReleaseRunningScene(); // freed at the end of this frame
     m_pRunningScene = std::move(m_pPendingScene);
     m_bSwapped = true;
+    if (m_pFadeLayer) m_pFadeLayer->SetContentSize(WorldSizeOf(m_pRunningScene.get()));
     Redraw::Mark();
     if (m_pRunningScene) m_pRunningScene->OnEnter();
 }

@@ -6,6 +6,11 @@
 // Fixed width: the design width fills the frame width and the visible height follows the frame's aspect.
 // Fixed height: the design height fills the frame height and the visible width follows. The visible origin is
 // (0, 0) either way, and world units are design units.
+//
+// Each scene keeps the visible size it was built for (Scene::GetLayoutSize). While the running scene's layout is
+// the current visible size it fills the frame; after a resize it is shown whole at the largest uniform scale that
+// fits, centred, with clear bars along one axis (GetSceneView), and touches are mapped through the same view.
+// Scenes built after the resize are laid out for the new visible size and fill the frame again.
 
 #include "engine/core/Event.h"
 #include "engine/core/Math.h"
@@ -27,6 +32,15 @@ enum eResolutionPolicy
 {
     eResolutionPolicyFixedWidth = 0,
     eResolutionPolicyFixedHeight = 1,
+};
+
+// Where a world rectangle lands in the frame.
+struct SceneView
+{
+    // The world shown, from (0, 0): the running scene's layout size.
+    Size szWorld;
+    // Where it lands, in whole frame pixels from the frame's bottom-left corner.
+    Rect rcPixels;
 };
 
 class Director
@@ -54,8 +68,14 @@ public:
     Size GetWinSize() const { return m_szVisible; }
     // Frame pixels per world unit.
     float GetFrameScale() const { return m_fFrameScale; }
-    // A frame pixel position (origin top-left, y down) in world units (origin bottom-left, y up).
+    // A frame pixel position (origin top-left, y down) in world units (origin bottom-left, y up) of the running
+    // scene, through its view.
     Vec2 ConvertFramePixelToWorld(Vec2 v2PixelTopLeft) const;
+    // The running scene's view: its layout at the largest uniform scale that fits the frame, centred; the whole
+    // frame when the layout is the visible size (or there is no scene, or it never ran Init).
+    SceneView GetSceneView() const;
+    // The world rectangle at the largest uniform scale that fits the frame, centred, in whole pixels.
+    static SceneView FitToFrame(Size szWorld, Size szFrame);
 
     // --- Frame loop ------------------------------------------------------------------------------------------
     void SetAnimationInterval(float fSeconds);
@@ -145,6 +165,8 @@ private:
     void DropSceneGraph();
     static void DropSceneGraphBeforeSingletonsGo();
     void UpdateVisibleSize();
+    // The world the scene shows: its layout size, or the visible size without one.
+    Size WorldSizeOf(const Scene* pScene) const;
     void UpdateTransition(float fDelta);
     void SwapToPendingScene();
     void FinishTransition();

@@ -19,6 +19,7 @@ std::unique_ptr<Scene> Scene::Create()
 
 bool Scene::Init()
 {
-    SetContentSize(Director::GetInstance().GetVisibleSize());
+    m_szLayout = Director::GetInstance().GetVisibleSize();
+    SetContentSize(m_szLayout);
     return true;
 }

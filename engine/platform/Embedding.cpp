@@ -20,7 +20,7 @@ void AddRedrawMark(RenderQueue& queue)
     static constexpr Color4B kColours[] = {{255, 0, 200, 255}, {0, 220, 255, 255}, {255, 220, 0, 255}};
     const Director& director = Director::GetInstance();
     const Color4B c4 = kColours[director.GetDrawnFrames() % 3];
-    const float fTop = director.GetVisibleSize().height;
+    const float fTop = director.GetSceneView().szWorld.height;
     QuadVertex* pV = queue.EmplaceQuad(nullptr, eProgram::eProgramColor, BlendFunc{},
                                        std::numeric_limits<float>::max());
     pV[0] = {0.0f, fTop - kRedrawMarkSize, 0.0f, 0.0f, c4};
@@ -138,7 +138,8 @@ bool Embedding::TakePicture()
 void Embedding::DrawQueue()
 {
     Director& director = Director::GetInstance();
-    m_renderer.Draw(m_queue, director.GetVisibleSize(), director.GetFrameSize());
+    const SceneView view = director.GetSceneView();
+    m_renderer.Draw(m_queue, view.szWorld, director.GetFrameSize(), view.rcPixels);
     if (director.HasAfterFrameDrawnCalls())
     {
         m_renderer.Finish();

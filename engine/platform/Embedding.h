@@ -48,7 +48,8 @@ public:
     // The drawable's size changed (or is known for the first time). The first call launches the application
     // (its launch sequence runs now, building the first scene; it needs no GL) and returns the launch's result;
     // later calls lay out later scenes for the new size (the application recomputes its screen metrics; the
-    // running scene keeps its layout) and return true. A size with a side of 0 (a minimised window) is ignored.
+    // running scene keeps its layout and is shown whole, scaled to fit and centred, touches mapped to match) and
+    // return true. A size with a side of 0 (a minimised window) is ignored.
     bool SurfaceChanged(int nWidthPixels, int nHeightPixels, float fPixelRatio);
     // A GL context is current on the calling thread: the renderer starts (and uploads every texture the cache
     // already holds). False when it could not (logged). Only the first call does anything: a second context (the
@@ -90,7 +91,7 @@ public:
     // A finger: ids are the host's (the first finger 0, a second one 1; the game claims only the first), the
     // position in points from the top-left corner.
     void Touch(int nId, eTouchPhase ePhase, float fX, float fY);
-    // The same in world units of the visible screen (origin bottom-left), as scripts speak.
+    // The same in world units of the running scene (origin bottom-left), as scripts speak.
     void TouchAtWorld(int nId, eTouchPhase ePhase, Vec2 v2World);
     // The phone's back key (Escape on a keyboard).
     void KeyBack();

@@ -195,7 +195,7 @@ void Renderer::WarmUp()
     GLint aViewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, aViewport);
     const Size szFrame(static_cast<float>(std::max(1, aViewport[2])), static_cast<float>(std::max(1, aViewport[3])));
-    Execute(szFrame, szFrame);
+    Execute(szFrame, Rect(0.0f, 0.0f, szFrame.width, szFrame.height));
     glClear(GL_COLOR_BUFFER_BIT);
     glFinish();
     glDeleteTextures(1, &nPicture);
@@ -365,11 +365,12 @@ void Renderer::BindProgram(eSlot slot)
     m_nBoundSlot = slot;
 }
 
-void Renderer::Execute(Size szVisible, Size szFramePixels)
+void Renderer::Execute(Size szVisible, const Rect& rcViewport)
 {
-    const int nFrameW = static_cast<int>(szFramePixels.width + 0.5f);
-    const int nFrameH = static_cast<int>(szFramePixels.height + 0.5f);
-    glViewport(0, 0, nFrameW, nFrameH);
+    // The clear below covers the whole frame whatever the viewport; the viewport clips every quad to its rectangle.
+    glViewport(static_cast<int>(std::lround(rcViewport.origin.x)), static_cast<int>(std::lround(rcViewport.origin.y)),
+               std::max(1, static_cast<int>(std::lround(rcViewport.size.width))),
+               std::max(1, static_cast<int>(std::lround(rcViewport.size.height))));
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glDisable(GL_SCISSOR_TEST);
@@ -491,13 +492,20 @@ void Renderer::Execute(Size szVisible, Size szFramePixels)
 
 void Renderer::Draw(const RenderQueue& queue, Size szVisible, Size szFramePixels)
 {
+    Draw(queue, szVisible, szFramePixels, Rect(0.0f, 0.0f, szFramePixels.width, szFramePixels.height));
+}
+
+void Renderer::Draw(const RenderQueue& queue, Size szVisible, Size szFramePixels, const Rect& rcViewport)
+{
     m_nDrawCalls = 0;
     m_nQuads = 0;
     if (!m_bReady || szFramePixels.width < 1.0f || szFramePixels.height < 1.0f)
         return;
     queue.FlattenOrder(m_vecOrder);
     BuildOps(queue.GetCommands(), m_vecOrder);
-    Execute(szVisible, szFramePixels);
+    Execute(szVisible, rcViewport);
+    // The whole frame again for whoever reads it back (ReadPixels takes the frame's size from the viewport).
+    glViewport(0, 0, static_cast<int>(szFramePixels.width + 0.5f), static_cast<int>(szFramePixels.height + 0.5f));
     // Hands the frame to the GL. A window's buffer swap does that too, but a context that never swaps (headless,
     // offscreen) would otherwise have a software driver keep every frame's commands and vertex buffers: about
     // 250 kB more per frame, without end.

@@ -8,8 +8,9 @@
 // colour writes off and pixels whose texture alpha is at or below the clip's alpha threshold discarded (a
 // threshold of 1 or more keeps the whole quad). Content draws where every active level's bit is set.
 //
-// Projection: world units with the origin bottom-left spanning the visible size; the viewport is the frame in
-// pixels. Everything here needs the GLES2 context that was current at Init().
+// Projection: world units with the origin bottom-left spanning the visible size onto the viewport, a rectangle of
+// the frame in pixels (the whole frame unless given); the frame outside it is only cleared. Everything here needs the
+// GLES2 context that was current at Init().
 
 #include "engine/core/Math.h"
 #include "engine/render/GLProgram.h"
@@ -37,6 +38,8 @@ public:
 
     // Clears the frame (colour and stencil) and draws the queue.
     void Draw(const RenderQueue& queue, Size szVisible, Size szFramePixels);
+    // The same with the world drawn into rcViewport only (whole pixels from the frame's bottom-left corner).
+    void Draw(const RenderQueue& queue, Size szVisible, Size szFramePixels, const Rect& rcViewport);
     // Waits until the GL has finished every command given so far (glFinish).
     void Finish() const;
 
@@ -103,7 +106,7 @@ private:
 
     void BuildOps(const std::vector<RenderCommand>& vecCommands, const std::vector<uint32_t>& vecOrder);
     void AppendQuad(const QuadCommand& quad, bool bStencil);
-    void Execute(Size szVisible, Size szFramePixels);
+    void Execute(Size szVisible, const Rect& rcViewport);
     void WarmUp();
     void BindProgram(eSlot slot);
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/Director.h"
 #include "engine/core/Log.h"
+#include "engine/core/Scene.h"
 #include "engine/platform/Application.h"
 
 const Size g_szDesign{720.0f, 1280.0f};
@@ -19,4 +20,24 @@ void InitView()
     }
     director.SetDesignResolutionSize(g_szDesign.width, g_szDesign.height, PolicyShowingWholeDesign(g_szDesign, szFrame));
     g_szScreen = director.GetVisibleSize();
+}
+
+Size ScreenOf(const Node* pNode)
+{
+    const Node* pRoot = pNode;
+    while (pRoot != nullptr && pRoot->GetParent() != nullptr)
+        pRoot = pRoot->GetParent();
+    const auto* pScene = dynamic_cast<const Scene*>(pRoot);
+    const Size szLayout = pScene != nullptr ? pScene->GetLayoutSize() : Size();
+    return szLayout.width > 0.0f && szLayout.height > 0.0f ? szLayout : g_szScreen;
+}
+
+ScreenScope::ScreenScope(Size szScreen) : m_szSaved(g_szScreen)
+{
+    g_szScreen = szScreen;
+}
+
+ScreenScope::~ScreenScope()
+{
+    g_szScreen = m_szSaved;
 }

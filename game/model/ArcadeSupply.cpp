@@ -236,7 +236,8 @@ void DataManager::AddButtomMove(int nDst, int nSrc)
     tagBlockMoveDataKey& dst = m_vecMoveBlock[nDst].first;
     m_vecMoveBlock[nDst].second = std::move(grid);
     dst.bHasBlock = true;
-    const float fEntryX = g_szScreen.width + kEntryBeyondScreen;
+    // From beyond the right edge of the screen the tray was laid out for.
+    const float fEntryX = ScreenOf(m_pButtomNode).width + kEntryBeyondScreen;
     forEachSprite(m_vecMoveBlock[nDst].second, [&](Sprite* pSprite) {
         const Vec2 v = pSprite->GetPosition();
         pSprite->SetPosition(Vec2(fEntryX - v2Centre.x + v.x, dst.v2Home.y - v2Centre.y + v.y));

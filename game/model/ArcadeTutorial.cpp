@@ -52,7 +52,9 @@ void DataManager::LoadTutorial(int nStep)
     TutorialDlg* pOverlay = nullptr;
     if (m_pCallBackTarget != nullptr)
         pOverlay = dynamic_cast<TutorialDlg*>(m_pCallBackTarget->GetChildByName("clip"));
-    const Vec2 v2Half(g_szScreen.width * 0.5f, g_szScreen.height * 0.5f);
+    // The overlay's windows are placed around the centre of the screen it was built for.
+    const Vec2 v2Half =
+        pOverlay != nullptr ? pOverlay->GetHalfScreen() : Vec2(0.5f * g_szScreen.width, 0.5f * g_szScreen.height);
     auto cellAt = [&](GridCell p) -> tagBlockData* {
         if (p.nRow < 0 || p.nRow >= static_cast<int>(m_vecMapBlock.size()) || p.nCol < 0 ||
             p.nCol >= static_cast<int>(m_vecMapBlock[p.nRow].size()) || !m_vecMapBlock[p.nRow][p.nCol].IsPlayable())

@@ -183,7 +183,8 @@ void DataManager::RemoveAction(const std::vector<std::pair<int, int>>& vecCells,
         pSprite->SetLocalZOrder(kZFlying);
         pSprite->SetGlobalZOrder(kGlobalZFlying);
         const float u = Random::Float(0.0f, 1.0f);
-        const float fTargetX = (g_szScreen.width + 300.0f) * u - 150.0f;
+        // Across the screen the board was laid out for, which a resize since has not changed.
+        const float fTargetX = (ScreenOf(pSprite).width + 300.0f) * u - 150.0f;
 
         Node* pParent = pSprite->GetParent();
         if (pSky != nullptr && pParent != nullptr && pParent != pSky)

@@ -305,8 +305,9 @@ void GamePlay::TutorialHint()
         m_nTutorialIndex >= static_cast<int>(data.m_vecMoveBlock.size()))
         return;
 
-    // The overlay's windows are placed in screen coordinates relative to the screen's centre.
-    const Vec2 v2Half(0.5f * g_szScreen.width, 0.5f * g_szScreen.height);
+    // The overlay's windows are placed in screen coordinates relative to the centre of the screen it was built
+    // for, which a resize since does not move.
+    const Vec2 v2Half = pTutorial->GetHalfScreen();
     const MoveBlock& piece = data.m_vecMoveBlock[static_cast<size_t>(m_nTutorialIndex)];
 
     // The piece's window: the box around its cells, widened so the cells show whole.

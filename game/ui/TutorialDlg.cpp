@@ -20,8 +20,9 @@ bool TutorialDlg::Build()
 {
     if (!Layer::Init())
         return false;
-    const Vec2 v2Half(g_szScreen.width * 0.5f, g_szScreen.height * 0.5f);
-    SetContentSize(g_szScreen);
+    m_szScreen = g_szScreen;
+    const Vec2 v2Half = GetHalfScreen();
+    SetContentSize(m_szScreen);
     SetPosition(v2Half);
 
     std::unique_ptr<Node> pStencil = Node::Create();
@@ -30,10 +31,10 @@ bool TutorialDlg::Build()
     pClip->SetInverted(true);
     pClip->SetAlphaThreshold(0.5f);
     pClip->SetPosition(v2Half);
-    pClip->SetContentSize(g_szScreen);
+    pClip->SetContentSize(m_szScreen);
     ClippingNode* pClipNode = AddChild(std::move(pClip), 0, std::string("clip"));
 
-    std::unique_ptr<LayerColor> pDim = LayerColor::Create(Color4B{0, 0, 0, 150}, g_szScreen.width, g_szScreen.height);
+    std::unique_ptr<LayerColor> pDim = LayerColor::Create(Color4B{0, 0, 0, 150}, m_szScreen.width, m_szScreen.height);
     pDim->SetIgnoreAnchorPointForPosition(false);
     pDim->SetAnchorPoint(Vec2(0.5f, 0.5f));
     pDim->SetPosition(Vec2(0.0f, 0.0f));
@@ -54,7 +55,7 @@ bool TutorialDlg::onTouchBegan(Touch* pTouch, Event* /*pEvent*/)
 {
     if (pTouch->GetId() >= 1)
         return false;
-    const Vec2 p = pTouch->GetLocation() - Vec2(g_szScreen.width * 0.5f, g_szScreen.height * 0.5f);
+    const Vec2 p = pTouch->GetLocation() - GetHalfScreen();
     bool bInWindow = false;
     for (Node* pWindow : m_pStencilNode->GetChildren())
         if (pWindow->GetBoundingBox().ContainsPoint(p))
@@ -75,7 +76,7 @@ void TutorialDlg::ClearStencil()
 
 void TutorialDlg::HandAnimate(Vec2 v2From, Vec2 v2To)
 {
-    const Vec2 v2Half(g_szScreen.width * 0.5f, g_szScreen.height * 0.5f);
+    const Vec2 v2Half = GetHalfScreen();
     v2From += v2Half;
     v2To += v2Half;
     std::unique_ptr<Sprite> pHand = Sprite::Create("block/hand.png");

@@ -26,9 +26,16 @@ public:
 
     bool onTouchBegan(Touch* pTouch, Event* pEvent);
 
+    // Half the screen the overlay was built for: the centre its windows and hand are placed around. It stays with
+    // the overlay when the window changes shape, as the scene's layout does, so the windows and the touches that
+    // test them keep speaking the same frame.
+    Vec2 GetHalfScreen() const { return Vec2(m_szScreen.width * 0.5f, m_szScreen.height * 0.5f); }
+
     Node* m_pStencilNode = nullptr;
     EventListenerTouchOneByOne* m_pTouchListener = nullptr;
 
 private:
     bool Build();
+
+    Size m_szScreen;
 };

@@ -257,6 +257,8 @@ void UIManager::ShowUI(Node* pParent, eUIType eType, bool bAnimate)
         LOG_WARN(kTag, "ShowUI(%s): no parent to show the dialog in", GetUITypeName(eType));
         return;
     }
+    // Built for the scene it opens on: after a resize that scene keeps its layout, and so does its dialog.
+    const ScreenScope screen(ScreenOf(pParent));
     UpdateScreenPositions();
 
     std::unique_ptr<Node> pDialog;
@@ -341,6 +343,8 @@ void UIManager::HideUI(Node* pDialog, bool bAnimate)
     }
     m_bMoving = true;
     pDialog->StopAllActions();
+    const ScreenScope screen(ScreenOf(pDialog));
+    UpdateScreenPositions();
     pDialog->RunAction(Sequence::Make(EaseBackIn::Create(MoveTo::Create(m_fMoveTime, m_v2HideTo)),
                                       CallFunc::Create(
                                           [this, pDialog, eType, nGeneration = m_nGeneration]
@@ -368,6 +372,7 @@ void UIManager::PlayParticle(Node* pParent)
 {
     if (pParent == nullptr)
         return;
+    const ScreenScope screen(ScreenOf(pParent));
     UpdateScreenPositions();
     const float fY = 0.5f * m_szScreen.height + kParticleRise;
     const char* aszFiles[] = {"plist/caidai1.plist", "plist/caidai2.plist", "plist/caidai3.plist"};

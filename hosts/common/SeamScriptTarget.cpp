@@ -148,6 +148,18 @@ void SeamScriptTarget::BuildDump(rapidjson::Document& doc)
     visible.AddMember("width", SceneTree::RoundForDump(director.GetVisibleSize().width), alloc);
     visible.AddMember("height", SceneTree::RoundForDump(director.GetVisibleSize().height), alloc);
     doc.AddMember("visibleSize", visible, alloc);
+    // The running scene's world (its layout size) and where it lands in the frame, in pixels from the top-left
+    // corner: the whole frame unless the window changed shape since the scene was built.
+    const SceneView sceneView = director.GetSceneView();
+    const Rect& rc = sceneView.rcPixels;
+    rapidjson::Value view(rapidjson::kObjectType);
+    view.AddMember("width", SceneTree::RoundForDump(sceneView.szWorld.width), alloc);
+    view.AddMember("height", SceneTree::RoundForDump(sceneView.szWorld.height), alloc);
+    view.AddMember("left", SceneTree::RoundForDump(rc.origin.x), alloc);
+    view.AddMember("top", SceneTree::RoundForDump(director.GetFrameSize().height - rc.GetMaxY()), alloc);
+    view.AddMember("pixelWidth", SceneTree::RoundForDump(rc.size.width), alloc);
+    view.AddMember("pixelHeight", SceneTree::RoundForDump(rc.size.height), alloc);
+    doc.AddMember("view", view, alloc);
     doc.AddMember("background", !director.IsAnimationRunning(), alloc);
     const Application* pApplication = m_pEmbedding ? m_pEmbedding->GetApplication() : nullptr;
     doc.AddMember("exitRequests", pApplication ? pApplication->GetExitRequestCount() : 0, alloc);

@@ -1,9 +1,9 @@
 #include "hosts/common/ShellAutomation.h"
 
 #include "engine/core/Director.h"
+#include "engine/core/LayerColor.h"
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
-#include "hosts/common/AutomationHooks.h"
 #include "engine/render/ImageLoader.h"
 #include "engine/ui/BitmapLabel.h"
 #include "engine/ui/Button.h"
@@ -13,6 +13,7 @@
 #include "game/scenes/Loading.h"
 #include "game/ui/GiftDlg.h"
 #include "game/ui/UIManager.h"
+#include "hosts/common/AutomationHooks.h"
 
 #include <algorithm>
 #include <chrono>
@@ -78,6 +79,20 @@ void WriteGift(const GiftDlg& gift, rapidjson::Value& out, rapidjson::Document::
     out.AddMember("items", items, alloc);
 }
 
+// The node's content rectangle in world units, as {x, y, width, height} (x, y: the bottom-left corner).
+rapidjson::Value WorldBox(const Node& node, rapidjson::Document::AllocatorType& alloc)
+{
+    const Size sz = node.GetContentSize();
+    const Vec2 v2Min = node.ConvertToWorldSpace(Vec2(0.0f, 0.0f));
+    const Vec2 v2Max = node.ConvertToWorldSpace(Vec2(sz.width, sz.height));
+    rapidjson::Value box(rapidjson::kObjectType);
+    box.AddMember("x", Round1(std::min(v2Min.x, v2Max.x)), alloc);
+    box.AddMember("y", Round1(std::min(v2Min.y, v2Max.y)), alloc);
+    box.AddMember("width", Round1(std::abs(v2Max.x - v2Min.x)), alloc);
+    box.AddMember("height", Round1(std::abs(v2Max.y - v2Min.y)), alloc);
+    return box;
+}
+
 void WriteShellDump(rapidjson::Value& root, rapidjson::Document::AllocatorType& alloc)
 {
     auto set = [&](const char* szName, rapidjson::Value value)
@@ -137,6 +152,21 @@ void WriteShellDump(rapidjson::Value& root, rapidjson::Document::AllocatorType& 
             if (pDialog == pRate->GetParent())
                 strRateOver = GetUITypeName(eKind);
     state.AddMember("rateOver", rapidjson::Value(strRateOver.c_str(), alloc), alloc);
+    // Where each open dialog's layout is centred and what the mask covers, in world units: both line up with the
+    // scene they opened on.
+    rapidjson::Value centres(rapidjson::kObjectType);
+    for (const auto& [pDialog, eKind] : ui.m_mapUI)
+    {
+        if (centres.HasMember(GetUITypeName(eKind))) continue;
+        const Vec2 v2Centre = pDialog->ConvertToWorldSpace(Vec2(0.0f, 0.0f));
+        rapidjson::Value centre(rapidjson::kObjectType);
+        centre.AddMember("x", Round1(v2Centre.x), alloc);
+        centre.AddMember("y", Round1(v2Centre.y), alloc);
+        centres.AddMember(rapidjson::Value(GetUITypeName(eKind), alloc), centre, alloc);
+    }
+    state.AddMember("centres", centres, alloc);
+    if (pMaskParent != nullptr && ui.m_pMaskLayer != nullptr)
+        state.AddMember("maskBox", WorldBox(*ui.m_pMaskLayer, alloc), alloc);
     set("ui", std::move(state));
 
     if (const auto* pGift = dynamic_cast<const GiftDlg*>(ui.GetUIDlg(eUIGift)))

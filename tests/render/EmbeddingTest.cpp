@@ -163,6 +163,46 @@ TEST_F(EmbeddingTest, ResizesReachTheApplicationOncePerChange)
     EXPECT_EQ(pEmbedding->GetSurfaceSize(), Size(1080.0f, 2340.0f));
 }
 
+TEST_F(EmbeddingTest, AResizeShowsTheRunningSceneWholeAndCentredWithTouchesMappedToIt)
+{
+    std::unique_ptr<Embedding> pEmbedding = Make();
+    ASSERT_TRUE(pEmbedding->SurfaceChanged(64, 128, 1.0f));
+    ASSERT_TRUE(pEmbedding->SurfaceCreated());
+    // The window loses half its height: the scene, laid out 720x1440 for 64x128, is drawn 32x64 from column 16.
+    ASSERT_TRUE(pEmbedding->SurfaceChanged(64, 64, 1.0f));
+    EXPECT_TRUE(pEmbedding->Frame(0.1f));
+    std::vector<uint8_t> vecRgba;
+    int nWidth = 0;
+    int nHeight = 0;
+    ASSERT_TRUE(pEmbedding->Capture(vecRgba, nWidth, nHeight));
+    ASSERT_EQ(nWidth, 64);
+    ASSERT_EQ(nHeight, 64);
+    auto Red = [&](int nX, int nY) { return vecRgba[(static_cast<size_t>(nY) * 64 + static_cast<size_t>(nX)) * 4]; };
+    for (const int nY : {0, 32, 63})
+    {
+        EXPECT_EQ(Red(15, nY), 0) << "the bar left of the scene, row " << nY;
+        EXPECT_EQ(Red(16, nY), 255) << "the scene's first column, row " << nY;
+        EXPECT_EQ(Red(47, nY), 255) << "the scene's last column, row " << nY;
+        EXPECT_EQ(Red(48, nY), 0) << "the bar right of the scene, row " << nY;
+    }
+    // The frame's centre is the scene's centre, the scene's left edge its world's left edge.
+    pEmbedding->Touch(0, eTouchPhaseBegan, 32.0f, 32.0f);
+    pEmbedding->Touch(0, eTouchPhaseEnded, 32.0f, 32.0f);
+    pEmbedding->Touch(0, eTouchPhaseBegan, 16.0f, 64.0f);
+    pEmbedding->Touch(0, eTouchPhaseEnded, 16.0f, 64.0f);
+    ASSERT_EQ(m_pProbe->m_vecTouches.size(), 2u);
+    EXPECT_NEAR(m_pProbe->m_vecTouches[0].x, 360.0f, 1e-3f);
+    EXPECT_NEAR(m_pProbe->m_vecTouches[0].y, 720.0f, 1e-3f);
+    EXPECT_NEAR(m_pProbe->m_vecTouches[1].x, 0.0f, 1e-3f);
+    EXPECT_NEAR(m_pProbe->m_vecTouches[1].y, 0.0f, 1e-3f);
+    // Back at its own shape the scene fills the frame again.
+    ASSERT_TRUE(pEmbedding->SurfaceChanged(64, 128, 1.0f));
+    ASSERT_TRUE(pEmbedding->Capture(vecRgba, nWidth, nHeight));
+    ASSERT_EQ(nHeight, 128);
+    EXPECT_EQ(vecRgba[0], 255);
+    EXPECT_EQ(vecRgba[vecRgba.size() - 4], 255);
+}
+
 TEST_F(EmbeddingTest, LifecycleIsPassedOnOncePerChangeAndStopsTime)
 {
     std::unique_ptr<Embedding> pEmbedding = Make();

@@ -51,6 +51,55 @@ TEST_P(ScreenMetrics, VisibleSizeFollowsThePolicy)
     EXPECT_EQ(Scene::Create()->GetContentSize(), GetParam().szVisible);
 }
 
+// A resize keeps the running scene's layout: shown whole at the largest scale that fits, centred, and touches
+// mapped through the same view; a scene built afterwards fills the new frame.
+TEST_F(EngineCoreTest, ASceneBuiltBeforeAResizeIsShownWholeAndCentred)
+{
+    Director& director = Director::GetInstance();
+    director.SetFrameSize(720.0f, 1280.0f);
+    director.SetDesignResolutionSize(720.0f, 1280.0f, eResolutionPolicyFixedHeight);
+    director.RunWithScene(Scene::Create());
+    EXPECT_EQ(director.GetSceneView().rcPixels, Rect(0.0f, 0.0f, 720.0f, 1280.0f));
+
+    struct Turn
+    {
+        Size szFrame;
+        eResolutionPolicy ePolicy;
+        Rect rcPixels;
+    };
+    // Landscape (bars left and right), a tenth less height, a tenth more height (bars above and below).
+    for (const Turn& turn : {Turn{Size(1280, 720), eResolutionPolicyFixedHeight, Rect(437, 0, 405, 720)},
+                             Turn{Size(720, 1152), eResolutionPolicyFixedHeight, Rect(36, 0, 648, 1152)},
+                             Turn{Size(720, 1408), eResolutionPolicyFixedWidth, Rect(0, 64, 720, 1280)}})
+    {
+        SCOPED_TRACE(std::to_string(static_cast<int>(turn.szFrame.width)) + "x" +
+                     std::to_string(static_cast<int>(turn.szFrame.height)));
+        director.SetFrameSize(turn.szFrame.width, turn.szFrame.height);
+        director.SetDesignResolutionSize(720.0f, 1280.0f, turn.ePolicy);
+        const SceneView view = director.GetSceneView();
+        EXPECT_EQ(view.szWorld, Size(720.0f, 1280.0f));
+        EXPECT_EQ(view.rcPixels, turn.rcPixels);
+        // Frame pixels from the top-left: the frame's centre is the scene's centre, the view's corners its corners.
+        const Vec2 v2Centre = director.ConvertFramePixelToWorld(Vec2(turn.szFrame.width, turn.szFrame.height) * 0.5f);
+        EXPECT_NEAR(v2Centre.x, 360.0f, 1.0f);
+        EXPECT_NEAR(v2Centre.y, 640.0f, 1.0f);
+        const float fTop = turn.szFrame.height - turn.rcPixels.GetMaxY();
+        const Vec2 v2TopLeft = director.ConvertFramePixelToWorld(Vec2(turn.rcPixels.GetMinX(), fTop));
+        EXPECT_NEAR(v2TopLeft.x, 0.0f, 1e-3f);
+        EXPECT_NEAR(v2TopLeft.y, 1280.0f, 1e-3f);
+        const Vec2 v2BottomRight = director.ConvertFramePixelToWorld(
+            Vec2(turn.rcPixels.GetMaxX(), turn.szFrame.height - turn.rcPixels.GetMinY()));
+        EXPECT_NEAR(v2BottomRight.x, 720.0f, 1e-3f);
+        EXPECT_NEAR(v2BottomRight.y, 0.0f, 1e-3f);
+    }
+
+    // The next scene is laid out for the frame it is built in and fills it.
+    director.ReplaceScene(Scene::Create());
+    EXPECT_EQ(director.GetSceneView().szWorld, Size(720.0f, 1408.0f));
+    EXPECT_EQ(director.GetSceneView().rcPixels, Rect(0.0f, 0.0f, 720.0f, 1408.0f));
+    EXPECT_EQ(director.ConvertFramePixelToWorld(Vec2(0.0f, 0.0f)), Vec2(0.0f, 1408.0f));
+}
+
 TEST_F(EngineCoreTest, BadMetricsAreIgnored)
 {
     Director& director = Director::GetInstance();
