@@ -12,6 +12,8 @@
 // - WebGL errors: the drawn runs use glcheck=1 (glGetError after every frame) and must report none.
 // - The page: audio resumes on the first touch, a hidden tab is the background, the browser's back button is the
 //   back key and stays on the page, a resize (landscape) reaches the game.
+// - A resize mid-game (landscape, a tenth less height): real touches placed through the dump's view still play both
+//   tutorials and a normal drop, and the pause dialog opened afterwards is centred on the board.
 // - Screenshots of menu, arcade and a puzzle level at 720x1280 and 1080x2340 go to build-web/screenshots.
 // The asynchronous picture loader is the worker thread: the page is cross-origin isolated (serve.py's headers).
 import { execFileSync, spawnSync } from "node:child_process";
@@ -227,6 +229,21 @@ async function replayTouches(page, touches, viewport) {
   }
 }
 
+// Replays touches through the running scene's view, as the dump gives it: where the scene's world lands on the
+// canvas (frame pixels, top-left origin), which after a resize is not the whole canvas.
+async function replayTouchesInView(page, touches) {
+  const { dump, ratio } = await page.evaluate(() => ({ dump: window.pentavo.dump(), ratio: devicePixelRatio }));
+  const v = dump.view;
+  for (const t of touches) {
+    const x = (v.left + t.x / v.width * v.pixelWidth) / ratio;
+    const y = (v.top + (v.height - t.y) / v.height * v.pixelHeight) / ratio;
+    if (t.phase === 0) await page.touchscreen.touchStart(x, y);
+    else if (t.phase === 1) await page.touchscreen.touchMove(x, y);
+    else await page.touchscreen.touchEnd();
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  }
+}
+
 async function waitGameSeconds(page, seconds) {
   const start = await page.evaluate(() => window.pentavo.dump().time);
   await page.waitForFunction((s, d) => window.pentavo.dump().time >= s + d, { timeout: 60000, polling: 50 }, start, seconds);
@@ -417,6 +434,70 @@ async function main() {
         await context.close();
       }
     });
+
+    // Turning the phone mid-game: the running scene is shown whole and centred, and real touches placed through the
+    // dump's view (where the scene lands on the canvas) still play it: both tutorials go on, a normal drop lands,
+    // the pause dialog opened afterwards lines up with the board, and the next scene fills the new shape.
+    for (const [label, prefill, script, turn, check] of [
+      ["the arcade tutorial, turned to landscape", null, "wait 2.5\ntapnode btn_arcade\nwait 1\ndrop 1 3 2\nwait 2\n",
+       { width: 1280, height: 720 },
+       (recorded, after) => after.settings.arcade_tutorial_data === 1 && after.view.left === 0 &&
+                          after.view.pixelWidth === 1280 || `tutorial step ${after.settings.arcade_tutorial_data}, view ${JSON.stringify(after.view)}`],
+      ["the puzzle tutorial, turned to landscape", null, "wait 2.5\ntapnode btn_puzzle\nwait 1\nplace 0 2 2\nwait 0.5\n",
+       { width: 1280, height: 720 },
+       (recorded, after) => after.puzzle.gamePlay.tutorialIndex === 1 && after.pieces[0].placed ||
+                          `tutorial index ${after.puzzle.gamePlay.tutorialIndex}, piece placed ${after.pieces[0].placed}`],
+      ["a normal drop, the height a tenth less", "arcade_tutorial_done.settings",
+       "wait 2.5\ntapnode btn_arcade\nwait 1\ndrop 0 4 4\nwait 1\n", { width: 720, height: 1152 },
+       (recorded, after) => after.score > 0 && after.score === recorded.score ||
+                            `score ${after.score}, the scripted drop made ${recorded.score}`],
+    ]) {
+      await test(`resize: touch events play ${label}`, async () => {
+        const { saves, recorded, touches } = await recordTouches(browser, server, prefill, script);
+        const context = await browser.createBrowserContext();
+        try {
+          const page = await openTouchPage(context, server, saves);
+          await replayTouches(page, touches.slice(0, 2), VIEWPORT); // the menu's button
+          await page.waitForFunction(() => ["GamePlaySingle", "GamePlay"].includes(window.pentavo.dump().scene),
+                                     { timeout: 20000, polling: 50 });
+          await waitGameSeconds(page, 1);
+          await page.setViewport({ ...turn, deviceScaleFactor: 1, hasTouch: true, isMobile: true });
+          await page.waitForFunction((w) => window.pentavo.dump().visibleSize.width !== 720 ||
+                                            window.pentavo.dump().visibleSize.height !== 1280, { timeout: 10000, polling: 50 });
+          await waitGameSeconds(page, 0.2);
+          const turned = await page.evaluate(() => window.pentavo.dump());
+          const view = turned.view;
+          // Whole and centred: the scene's 720x1280 at the largest scale that fits, equal bars on both sides.
+          const scale = Math.min(turn.width / 720, turn.height / 1280);
+          assert(view.width === 720 && view.height === 1280 && Math.abs(view.pixelWidth - 720 * scale) <= 1 &&
+                 Math.abs(view.pixelHeight - 1280 * scale) <= 1 &&
+                 Math.abs(2 * view.left + view.pixelWidth - turn.width) <= 1 &&
+                 Math.abs(2 * view.top + view.pixelHeight - turn.height) <= 1, "the scene's view: " + JSON.stringify(view));
+          // For people to look at (the desktop's render test checks the bars and the scene's columns pixel by pixel).
+          await page.screenshot({ path: path.join(SHOTS, `resize_${label.replace(/\W+/g, "_")}.png`) });
+          await replayTouchesInView(page, touches.slice(2));
+          await waitGameSeconds(page, script.includes("drop 1") ? 2 : 1);
+          const after = await page.evaluate(() => window.pentavo.dump());
+          const verdict = check(recorded, after);
+          assert(verdict === true, "after the touches: " + verdict);
+          if (prefill) {
+            const filled = (d) => d.board.map((row) => row.map((cell) => cell.filled));
+            const d = firstDifference(filled(recorded), filled(after));
+            assert(!d, "the board after the touches differs from the scripted drop's at " + d);
+            await page.evaluate(() => history.back()); // the back key: the pause dialog
+            await page.waitForFunction(() => window.pentavo.dump().dialogs.includes("eUIPause"), { timeout: 10000, polling: 50 });
+            await waitGameSeconds(page, 0.5); // its slide in
+            const paused = await page.evaluate(() => window.pentavo.dump());
+            assert(paused.ui.centres.eUIPause.x === 360 && paused.ui.centres.eUIPause.y === 640,
+                   "the pause dialog is centred at " + JSON.stringify(paused.ui.centres.eUIPause));
+          }
+          const errors = await page.evaluate(() => window.pentavo.glErrors);
+          assert(errors.length === 0, "WebGL errors: " + errors.join(", "));
+        } finally {
+          await context.close();
+        }
+      });
+    }
 
     await test("saves: what an earlier page kept in IDBFS is read once and kept in the page's own store", async () => {
       const dir = path.join(FILES, "migrate");
