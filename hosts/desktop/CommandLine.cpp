@@ -173,7 +173,8 @@ of the visible screen, origin bottom-left.
   key back                  the back key
   background | foreground   application lifecycle notifications
   today YYYY-MM-DD          the local date from now on
-  resize WxH                the window's drawable becomes W x H pixels (scenes built afterwards fill it)
+  resize WxH                the window's drawable becomes W x H pixels: the running scene is shown whole and
+                            centred (the dump's /view), scenes built afterwards fill it
   screenshot FILE           the current frame as a PNG
   dump FILE                 the state dump as JSON
   expect POINTER VALUE      compare the dump's value at a JSON pointer with a JSON literal (numbers match
