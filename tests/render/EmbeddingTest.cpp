@@ -169,7 +169,7 @@ TEST_F(EmbeddingTest, AResizeShowsTheRunningSceneWholeAndCentredWithTouchesMappe
     ASSERT_TRUE(pEmbedding->SurfaceChanged(64, 128, 1.0f));
     ASSERT_TRUE(pEmbedding->SurfaceCreated());
     // The window loses half its height: the scene, laid out 720x1440 for 64x128, is drawn 32x64 from column 16.
-    ASSERT_TRUE(pEmbedding->SurfaceChanged(64, 64, 1.0f));
+    ASSERT_TRUE(pEmbedding->SurfaceChanged(64, 64, 2.0f));
     EXPECT_TRUE(pEmbedding->Frame(0.1f));
     std::vector<uint8_t> vecRgba;
     int nWidth = 0;
@@ -185,11 +185,12 @@ TEST_F(EmbeddingTest, AResizeShowsTheRunningSceneWholeAndCentredWithTouchesMappe
         EXPECT_EQ(Red(47, nY), 255) << "the scene's last column, row " << nY;
         EXPECT_EQ(Red(48, nY), 0) << "the bar right of the scene, row " << nY;
     }
-    // The frame's centre is the scene's centre, the scene's left edge its world's left edge.
-    pEmbedding->Touch(0, eTouchPhaseBegan, 32.0f, 32.0f);
-    pEmbedding->Touch(0, eTouchPhaseEnded, 32.0f, 32.0f);
-    pEmbedding->Touch(0, eTouchPhaseBegan, 16.0f, 64.0f);
-    pEmbedding->Touch(0, eTouchPhaseEnded, 16.0f, 64.0f);
+    // In points of a 2x window: the frame's centre is the scene's centre, the scene's bottom-left corner its
+    // world's origin.
+    pEmbedding->Touch(0, eTouchPhaseBegan, 16.0f, 16.0f);
+    pEmbedding->Touch(0, eTouchPhaseEnded, 16.0f, 16.0f);
+    pEmbedding->Touch(0, eTouchPhaseBegan, 8.0f, 32.0f);
+    pEmbedding->Touch(0, eTouchPhaseEnded, 8.0f, 32.0f);
     ASSERT_EQ(m_pProbe->m_vecTouches.size(), 2u);
     EXPECT_NEAR(m_pProbe->m_vecTouches[0].x, 360.0f, 1e-3f);
     EXPECT_NEAR(m_pProbe->m_vecTouches[0].y, 720.0f, 1e-3f);
