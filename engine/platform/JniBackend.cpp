@@ -1,31 +1,16 @@
 #include "engine/platform/JniBackend.h"
 
 #include "engine/core/Log.h"
+#include "engine/platform/JniThread.h"
 
 #include <algorithm>
 
 namespace
 {
 constexpr const char* kTag = "JniBackend";
-
-// Detaches a thread this backend attached, when the thread ends (a JVM refuses to shut down, and leaks the
-// thread's Java peer, while native threads stay attached).
-struct AttachedThread
-{
-    JavaVM* pVm = nullptr;
-    ~AttachedThread()
-    {
-        if (pVm) pVm->DetachCurrentThread();
-    }
-};
-thread_local AttachedThread t_attached;
-
-// True, and the exception cleared, when a Java exception is pending.
 bool ClearException(JNIEnv* pEnv)
 {
-    if (!pEnv->ExceptionCheck()) return false;
-    pEnv->ExceptionClear();
-    return true;
+    return JniClearException(pEnv);
 }
 } // namespace
 
@@ -50,29 +35,7 @@ JniBackend::~JniBackend()
 
 JNIEnv* JniBackend::GetEnv()
 {
-    if (!m_pVm) return nullptr;
-    void* pEnv = nullptr;
-    const jint nStatus = m_pVm->GetEnv(&pEnv, JNI_VERSION_1_6);
-    if (nStatus == JNI_OK) return static_cast<JNIEnv*>(pEnv);
-    if (nStatus != JNI_EDETACHED)
-    {
-        LOG_WARN(kTag, "the JVM gives no environment (status %d)", static_cast<int>(nStatus));
-        return nullptr;
-    }
-    JNIEnv* pAttached = nullptr;
-    // The jni.h of desktop JDKs and of Android disagree on the pointer type of the first argument.
-#if defined(__ANDROID__)
-    const jint nAttach = m_pVm->AttachCurrentThread(&pAttached, nullptr);
-#else
-    const jint nAttach = m_pVm->AttachCurrentThread(reinterpret_cast<void**>(&pAttached), nullptr);
-#endif
-    if (nAttach != JNI_OK)
-    {
-        LOG_WARN(kTag, "cannot attach this thread to the JVM");
-        return nullptr;
-    }
-    t_attached.pVm = m_pVm;
-    return pAttached;
+    return JniEnvForThread(m_pVm);
 }
 
 jclass JniBackend::FindClass(JNIEnv* pEnv, const std::string& strClass)

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
+#include <type_traits>
 #include <unistd.h>
 
 namespace
@@ -117,7 +118,41 @@ void FileUtils::ClearSearchPaths()
 
 std::string FileUtils::ResolveSearchPath(const std::string& strPath) const
 {
-    return IsAbsolute(strPath) ? strPath : m_strDefaultRoot + strPath;
+    return IsAbsolutePath(strPath) ? strPath : m_strDefaultRoot + strPath;
+}
+
+bool FileUtils::IsAbsolutePath(const std::string& strPath) const
+{
+    return IsAbsolute(strPath) ||
+           (!m_strSourceMount.empty() && strPath.compare(0, m_strSourceMount.size(), m_strSourceMount) == 0);
+}
+
+std::shared_ptr<FileSource> FileUtils::SourceFor(const std::string& strPath, std::string& strName) const
+{
+    std::shared_lock lock(m_mutex);
+    if (!m_pSource || strPath.compare(0, m_strSourceMount.size(), m_strSourceMount) != 0) return nullptr;
+    strName = strPath.substr(m_strSourceMount.size());
+    return m_pSource;
+}
+
+bool FileUtils::IsFileAt(const std::string& strPath) const
+{
+    std::string strName;
+    if (const std::shared_ptr<FileSource> pSource = SourceFor(strPath, strName)) return pSource->Exists(strName);
+    return IsRegularFile(strPath);
+}
+
+void FileUtils::SetFileSource(std::shared_ptr<FileSource> pSource, std::string strMount)
+{
+    std::unique_lock lock(m_mutex);
+    m_pSource = std::move(pSource);
+    m_strSourceMount = m_pSource ? WithTrailingSlash(std::move(strMount)) : std::string();
+}
+
+std::string FileUtils::GetFileSourceMount() const
+{
+    std::shared_lock lock(m_mutex);
+    return m_strSourceMount;
 }
 
 std::string FileUtils::FullPathForFilename(const std::string& strName) const
@@ -134,9 +169,11 @@ std::string FileUtils::Lookup(const std::string& strName, eLookup eMode) const
 {
     if (strName.empty()) return "";
     std::vector<std::string> vecCandidates;
-    if (IsAbsolute(strName))
-        vecCandidates.push_back(strName);
-    else
+    {
+        std::shared_lock lock(m_mutex);
+        if (IsAbsolutePath(strName)) vecCandidates.push_back(strName);
+    }
+    if (vecCandidates.empty())
     {
         std::shared_lock lock(m_mutex);
         vecCandidates.reserve(1 + m_vecSearchPaths.size());
@@ -150,7 +187,7 @@ std::string FileUtils::Lookup(const std::string& strName, eLookup eMode) const
         if (!AwaitDelivery(strCandidate, eMode)) return "";
         bool bInTree = false;
         if (Delivered(strCandidate, &bInTree)) return strCandidate;
-        if (!bInTree && IsRegularFile(strCandidate)) return strCandidate;
+        if (!bInTree && IsFileAt(strCandidate)) return strCandidate;
     }
     return "";
 }
@@ -166,8 +203,10 @@ bool FileUtils::AwaitDelivery(const std::string& strPath, eLookup eMode) const
         const bool bFirst = m_setWarned.insert(strPath).second;
         lock.unlock();
         if (bFirst)
-            LOG_WARN(kTag, "%s is read before it has arrived, on the thread that delivers it (which cannot wait): "
-                           "taken as absent", strPath.c_str());
+            LOG_WARN(kTag,
+                     "%s is read before it has arrived, on the thread that delivers it (which cannot wait): "
+                     "taken as absent",
+                     strPath.c_str());
         return false;
     }
     m_cvDelivered.wait(lock, [&] { return m_setExpected.count(strPath) == 0; });
@@ -190,7 +229,8 @@ std::shared_ptr<const std::vector<uint8_t>> FileUtils::Delivered(const std::stri
     if (!m_bDelivering.load(std::memory_order_acquire)) return nullptr;
     std::lock_guard lock(m_mutexExpected);
     if (pInTree)
-        *pInTree = !m_strDeliveredRoot.empty() && strPath.compare(0, m_strDeliveredRoot.size(), m_strDeliveredRoot) == 0;
+        *pInTree =
+            !m_strDeliveredRoot.empty() && strPath.compare(0, m_strDeliveredRoot.size(), m_strDeliveredRoot) == 0;
     const auto it = m_mapDelivered.find(strPath);
     return it == m_mapDelivered.end() ? nullptr : it->second;
 }
@@ -239,6 +279,18 @@ template <class T> bool FileUtils::ReadResolved(const std::string& strPath, T& o
     {
         out.assign(pData->begin(), pData->end());
         return true;
+    }
+    std::string strName;
+    if (const std::shared_ptr<FileSource> pSource = SourceFor(strPath, strName))
+    {
+        std::vector<uint8_t> vec;
+        const bool bOk = pSource->Read(strName, vec);
+        if (!bOk) LOG_WARN(kTag, "cannot read %s from its source", strPath.c_str());
+        if constexpr (std::is_same_v<T, std::vector<uint8_t>>)
+            out = std::move(vec);
+        else
+            out.assign(vec.begin(), vec.end());
+        return bOk;
     }
     return ReadWhole(strPath, out);
 }

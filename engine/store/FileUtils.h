@@ -17,6 +17,13 @@
 // them: that thread delivers them, so it never waits (a browser's page thread must not block); there a file still
 // on its way is absent, with one log line naming it the first time. A browser's worker threads reach the file
 // system only through the page's thread, which is busy with the game: the loader reads from memory instead.
+//
+// A mounted source (SetFileSource): every path under its mount prefix ("assets:/" for a phone's packaged assets)
+// is looked up and read through the source, never on the disk. Such a path counts as absolute, so a full path
+// that a lookup returned can be looked up and read again. Point the default root at the mount to take every
+// asset from it; writes and the data directory stay on the disk.
+
+#include "engine/store/FileSource.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -26,8 +33,8 @@
 #include <mutex>
 #include <set>
 #include <shared_mutex>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 class FileUtils
@@ -75,6 +82,12 @@ public:
     // Announced files not delivered yet.
     size_t GetExpectedCount() const;
 
+    // Mounts pSource under strMount (a prefix such as "assets:/"; a '/' is added when missing), replacing any
+    // source mounted before; nullptr unmounts. Meant for start-up, before the first lookup.
+    void SetFileSource(std::shared_ptr<FileSource> pSource, std::string strMount);
+    // The mount prefix with its trailing '/', or "" without a source.
+    std::string GetFileSourceMount() const;
+
     // mkdir -p. True when the directory exists afterwards.
     bool CreateDirectories(const std::string& strPath) const;
 
@@ -102,11 +115,17 @@ private:
     template <class T> bool ReadResolved(const std::string& strPath, T& out) const;
     bool WriteBytes(const void* pData, size_t nSize, const std::string& strFullPath) const;
     std::string ResolveSearchPath(const std::string& strPath) const; // under m_mutex
+    bool IsAbsolutePath(const std::string& strPath) const;           // under m_mutex
+    // The mounted source and strPath's name inside it, when strPath lies under the mount.
+    std::shared_ptr<FileSource> SourceFor(const std::string& strPath, std::string& strName) const;
+    bool IsFileAt(const std::string& strPath) const;
 
     mutable std::shared_mutex m_mutex;
     std::string m_strDefaultRoot;
     std::vector<std::string> m_vecSearchPaths; // as added, unresolved
     std::string m_strWritablePath;
+    std::shared_ptr<FileSource> m_pSource;
+    std::string m_strSourceMount; // with a trailing '/'; "" without a source
 
     // Files on their way and files handed over, under m_mutexExpected (never held while the disk is looked at: a
     // browser's worker threads read the file system through the page thread, which takes this lock to deliver).

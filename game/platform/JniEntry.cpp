@@ -3,11 +3,13 @@
 #include "engine/core/Log.h"
 #include "engine/platform/JavaBridge.h"
 #include "engine/platform/JniBackend.h"
+#include "engine/platform/JniHost.h"
 #include "game/model/DataManager.h"
 #include "game/platform/MarlAdSDK.h"
 #include "game/ui/VideoAdState.h"
 
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -69,5 +71,20 @@ extern "C"
         DataManager& data = DataManager::GetInstance();
         MarlAdSDK::setRankValue(data.GetUnlockLevelsTotal(), kRankBoardSolvedLevels);
         MarlAdSDK::setRankValue(data.GetCurHighScore(), kRankBoardArcadeScore);
+    }
+
+    JNIEXPORT void JNICALL Java_com_quillo_pentavo_free_MarlMainActivity_nativeSetHost(JNIEnv* pEnv, jclass,
+                                                                                       jobject pHost, jstring pFilesDir)
+    {
+        std::string strFilesDir;
+        if (pFilesDir != nullptr)
+        {
+            if (const char* sz = pEnv->GetStringUTFChars(pFilesDir, nullptr))
+            {
+                strFilesDir = sz;
+                pEnv->ReleaseStringUTFChars(pFilesDir, sz);
+            }
+        }
+        JniHost::InstallForApp(pEnv, pHost, strFilesDir);
     }
 }

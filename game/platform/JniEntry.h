@@ -26,4 +26,12 @@ extern "C"
     // Declared by com.quillo.pentavo.free.MarlMainActivity: the player signed in to the leaderboard service. Sends
     // the solved-level total to board 1, then the best arcade score to board 2.
     JNIEXPORT void JNICALL Java_com_quillo_pentavo_free_MarlMainActivity_MySignInSuccessd(JNIEnv* pEnv, jobject pThis);
+
+    // Declared by com.quillo.pentavo.free.MarlMainActivity as nativeSetHost(Object host, String filesDir): what
+    // the phone gives the library, called in onCreate before nativeCreateApplication, on any thread. host reads
+    // the app's packaged assets and writes the phone's log (engine/platform/JniHost.h names its methods);
+    // filesDir is the app's files folder, where settings.db lives.
+    JNIEXPORT void JNICALL Java_com_quillo_pentavo_free_MarlMainActivity_nativeSetHost(JNIEnv* pEnv, jclass pClass,
+                                                                                       jobject pHost,
+                                                                                       jstring pFilesDir);
 }

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -222,10 +224,12 @@ class SharedLog
 public:
     SharedLog()
     {
-        Log::SetSink([this](eLogLevel, const std::string& strTag, const std::string& strMessage) {
-            std::lock_guard lock(m_mutex);
-            m_vecLines.push_back(strTag + ": " + strMessage);
-        });
+        Log::SetSink(
+            [this](eLogLevel, const std::string& strTag, const std::string& strMessage)
+            {
+                std::lock_guard lock(m_mutex);
+                m_vecLines.push_back(strTag + ": " + strMessage);
+            });
     }
     ~SharedLog() { Log::SetSink(nullptr); }
     int Count(const std::string& strNeedle) const
@@ -247,10 +251,12 @@ class Reader
 {
 public:
     explicit Reader(std::string strName)
-        : m_thread([this, strName] {
-              m_strResult = FileUtils::GetInstance().GetStringFromFile(strName);
-              m_bDone = true;
-          })
+        : m_thread(
+              [this, strName]
+              {
+                  m_strResult = FileUtils::GetInstance().GetStringFromFile(strName);
+                  m_bDone = true;
+              })
     {
     }
     ~Reader()
@@ -323,4 +329,65 @@ TEST_F(FileUtilsTest, FilesOnTheirWayAreWaitedForExceptOnTheDeliveringThread)
     EXPECT_FALSE(fu.IsFileExist("never.txt"));
     EXPECT_EQ(log.Count("is read before it has arrived"), 1);
     fu.ExpectFiles("", {}); // no tree for the tests after this one
+}
+
+namespace
+{
+// A packaged-asset source as a phone's app shell gives one: names inside the archive, no disk behind it.
+class MapSource : public FileSource
+{
+public:
+    std::map<std::string, std::string> m_mapFiles;
+    std::atomic<int> m_nReads{0};
+    bool Exists(const std::string& strName) override { return m_mapFiles.count(strName) != 0; }
+    bool Read(const std::string& strName, std::vector<uint8_t>& vecOut) override
+    {
+        ++m_nReads;
+        const auto it = m_mapFiles.find(strName);
+        if (it == m_mapFiles.end()) return false;
+        vecOut.assign(it->second.begin(), it->second.end());
+        return true;
+    }
+};
+} // namespace
+
+// The game's lookups ("res/csb/x" from the root, "block/x" through the search path "res") reach a mounted
+// source; full paths it returned resolve again; the disk is never asked under the mount, and writes stay there.
+TEST_F(FileUtilsTest, MountedSourceAnswersLookupsAndReadsUnderItsPrefix)
+{
+    FileUtils& fu = FileUtils::GetInstance();
+    auto pSource = std::make_shared<MapSource>();
+    pSource->m_mapFiles = {{"res/csb/start.csb", "layout"}, {"res/block/block_1.png", std::string("\x89PNG\0x", 6)}};
+    fu.SetFileSource(pSource, "assets:");
+    fu.SetDefaultRoot("assets:/");
+    fu.AddSearchPath("res");
+    Put(m_dir / "res/csb/start.csb", "from disk"); // a file of the same name on the disk is not the asset
+
+    EXPECT_EQ(fu.GetFileSourceMount(), "assets:/");
+    EXPECT_EQ(fu.FullPathForFilename("res/csb/start.csb"), "assets:/res/csb/start.csb");
+    EXPECT_EQ(fu.GetStringFromFile("res/csb/start.csb"), "layout");
+    const std::string strBlock = fu.FullPathForFilename("block/block_1.png");
+    EXPECT_EQ(strBlock, "assets:/res/block/block_1.png");
+    EXPECT_EQ(fu.FullPathForFilename(strBlock), strBlock) << "a returned full path resolves to itself";
+    EXPECT_EQ(fu.GetDataFromFile(strBlock).size(), 6u) << "binary bytes, NULs included";
+    EXPECT_EQ(fu.FullPathForFilename("res/missing.png"), "");
+    EXPECT_TRUE(fu.GetDataFromFile("res/missing.png").empty());
+    EXPECT_EQ(fu.GetStringFromFile(m_dir / "res/csb/start.csb"), "from disk") << "absolute disk paths still work";
+
+    // A source that lists a file but cannot read it: one line, an empty result.
+    pSource->m_mapFiles.erase("res/csb/start.csb");
+    std::vector<std::string> vecLines;
+    Log::SetSink([&](eLogLevel, const std::string&, const std::string& strMessage) { vecLines.push_back(strMessage); });
+    struct Broken : MapSource
+    {
+        bool Exists(const std::string&) override { return true; }
+    };
+    fu.SetFileSource(std::make_shared<Broken>(), "assets:/");
+    EXPECT_EQ(fu.GetStringFromFile("res/csb/start.csb"), "");
+    Log::SetSink(nullptr);
+    ASSERT_EQ(vecLines.size(), 1u);
+    EXPECT_NE(vecLines[0].find("assets:/res/csb/start.csb"), std::string::npos) << vecLines[0];
+
+    fu.SetFileSource(nullptr, "");
+    EXPECT_EQ(fu.GetFileSourceMount(), "");
 }
