@@ -74,9 +74,13 @@ void JniHost::InstallLogSink()
 {
     if (!HasLog()) return;
     std::weak_ptr<JniHost> pWeak = weak_from_this();
+    // Lines below the logger's level stay out of the phone's log, as they stay off stderr (the level is read
+    // now: the sink runs under the logger's lock).
+    const eLogLevel eLowest = Log::GetLevel();
     Log::SetSink(
-        [pWeak](eLogLevel eLevel, const std::string& strTag, const std::string& strMessage)
+        [pWeak, eLowest](eLogLevel eLevel, const std::string& strTag, const std::string& strMessage)
         {
+            if (eLevel < eLowest) return;
             if (const std::shared_ptr<JniHost> p = pWeak.lock())
                 p->Write(static_cast<int>(eLevel), strTag, strMessage);
             else

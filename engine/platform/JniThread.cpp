@@ -2,16 +2,26 @@
 
 #include "engine/core/Log.h"
 
+#include <atomic>
+
 namespace
 {
 constexpr const char* kTag = "JniThread";
+
+// Set when the process exits (System.exit): a thread that ends then (a worker joined by a singleton's
+// destructor) must not detach, because a JVM that has exited blocks every detach for good.
+std::atomic<bool> g_bExiting{false};
+struct ExitWatch
+{
+    ~ExitWatch() { g_bExiting.store(true); }
+};
 
 struct AttachedThread
 {
     JavaVM* pVm = nullptr;
     ~AttachedThread()
     {
-        if (pVm) pVm->DetachCurrentThread();
+        if (pVm && !g_bExiting.load()) pVm->DetachCurrentThread();
     }
 };
 thread_local AttachedThread t_attached;
@@ -40,6 +50,9 @@ JNIEnv* JniEnvForThread(JavaVM* pVm, bool bLog)
         if (bLog) LOG_WARN(kTag, "cannot attach this thread to the JVM");
         return nullptr;
     }
+    // Made at the first attach, so that it goes at exit before every singleton that was there already, the
+    // ones whose workers attach among them.
+    static ExitWatch s_exitWatch;
     t_attached.pVm = pVm;
     return pAttached;
 }

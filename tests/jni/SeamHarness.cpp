@@ -3,19 +3,26 @@
 // folders, and read-only queries of the running game, so the Java test can aim its touches and check results.
 // Linked against libpentavo.so like the bridge harness: the director and the data model are the library's own.
 
+#include "engine/audio/AudioPlayer.h"
 #include "engine/core/Director.h"
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Sprite.h"
+#include "engine/platform/Embedding.h"
+#include "engine/render/PngWriter.h"
 #include "engine/store/FileUtils.h"
+#include "engine/store/LocalClock.h"
+#include "engine/store/Random.h"
 #include "engine/store/SettingsStore.h"
+#include "game/app/AppDelegate.h"
 #include "game/model/DataManager.h"
+#include "game/ui/UIManager.h"
 
+#include "HarnessSupport.h"
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GLES2/gl2.h>
 #include <cxxabi.h>
-#include "HarnessSupport.h"
 
 #include <jni.h>
 
@@ -64,9 +71,23 @@ jstring MakeEglCurrent(JNIEnv* pEnv, jclass, jint nWidth, jint nHeight)
     if (g_egl.display == EGL_NO_DISPLAY || !eglInitialize(g_egl.display, nullptr, nullptr))
         return fail("no EGL display");
     if (!eglBindAPI(EGL_OPENGL_ES_API)) return fail("no OpenGL ES API");
-    const EGLint arrConfig[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
-                                EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
-                                EGL_DEPTH_SIZE, 24, EGL_STENCIL_SIZE, 8, EGL_NONE};
+    const EGLint arrConfig[] = {EGL_SURFACE_TYPE,
+                                EGL_PBUFFER_BIT,
+                                EGL_RENDERABLE_TYPE,
+                                EGL_OPENGL_ES2_BIT,
+                                EGL_RED_SIZE,
+                                8,
+                                EGL_GREEN_SIZE,
+                                8,
+                                EGL_BLUE_SIZE,
+                                8,
+                                EGL_ALPHA_SIZE,
+                                8,
+                                EGL_DEPTH_SIZE,
+                                24,
+                                EGL_STENCIL_SIZE,
+                                8,
+                                EGL_NONE};
     EGLConfig config = nullptr;
     EGLint nConfigs = 0;
     if (!eglChooseConfig(g_egl.display, arrConfig, &config, 1, &nConfigs) || nConfigs < 1)
@@ -107,8 +128,8 @@ jstring SceneName(JNIEnv* pEnv, jclass)
     const Scene* pScene = Director::GetInstance().GetRunningScene();
     if (pScene == nullptr) return pEnv->NewStringUTF("");
     int nStatus = 0;
-    std::unique_ptr<char, void (*)(void*)> pName(abi::__cxa_demangle(typeid(*pScene).name(), nullptr, nullptr, &nStatus),
-                                                 std::free);
+    std::unique_ptr<char, void (*)(void*)> pName(
+        abi::__cxa_demangle(typeid(*pScene).name(), nullptr, nullptr, &nStatus), std::free);
     return pEnv->NewStringUTF(nStatus == 0 && pName ? pName.get() : typeid(*pScene).name());
 }
 
@@ -187,8 +208,7 @@ jfloatArray ArcadeDropPoint(JNIEnv* pEnv, jclass, jint nSlot, jint nRow, jint nC
     for (const auto& vecRow : data.m_vecMoveBlock[nSlot].second)
         for (const tagBlockMoveData& cell : vecRow)
             if (cell.IsCell())
-                return ToPixels(pEnv,
-                                {v2Down + (WorldOf(data.m_vecMapBlock[nRow][nCol].pTop) - WorldOf(cell.pBlock))});
+                return ToPixels(pEnv, {v2Down + (WorldOf(data.m_vecMapBlock[nRow][nCol].pTop) - WorldOf(cell.pBlock))});
     return nullptr;
 }
 
@@ -221,6 +241,111 @@ jint Pixel(JNIEnv*, jclass, jint nX, jint nY)
     return static_cast<jint>((static_cast<uint32_t>(arr[0]) << 24) | (static_cast<uint32_t>(arr[1]) << 16) |
                              (static_cast<uint32_t>(arr[2]) << 8) | arr[3]);
 }
+
+// A run that draws the same as the desktop host's with the same --seed and --today.
+jboolean FixStart(JNIEnv* pEnv, jclass, jint nSeed, jstring pToday)
+{
+    Random::Seed(static_cast<uint32_t>(nSeed));
+    LocalDate date;
+    return LocalDate::Parse(ToString(pEnv, pToday), date) && LocalClock::SetToday(date) ? JNI_TRUE : JNI_FALSE;
+}
+
+// The open dialogs' kinds, as the state dump names them, joined by ','.
+jstring Dialogs(JNIEnv* pEnv, jclass)
+{
+    std::string str;
+    for (const auto& [pDialog, eKind] : UIManager::GetInstance().m_mapUI)
+        str += (str.empty() ? "" : ",") + std::string(GetUITypeName(eKind));
+    return pEnv->NewStringUTF(str.c_str());
+}
+
+// The sound as the player hears it: tracks sounding now (none while paused).
+jint SoundingTracks(JNIEnv*, jclass)
+{
+    const AudioPlayer& audio = AudioPlayer::GetInstance();
+    return audio.IsPaused() ? 0 : audio.GetPlayingCount();
+}
+
+// Nothing on the screen moves or waits for a timer: a picture taken now is the settled screen.
+jboolean Quiet(JNIEnv*, jclass)
+{
+    const Embedding* pEmbedding = GetCreatedEmbedding();
+    return pEmbedding != nullptr && pEmbedding->GetQuietSeconds() > 0.0 ? JNI_TRUE : JNI_FALSE;
+}
+
+// The current picture as a PNG: what the surface shows.
+jboolean Capture(JNIEnv* pEnv, jclass, jstring pPath)
+{
+    Embedding* pEmbedding = GetCreatedEmbedding();
+    std::vector<uint8_t> vecRgba;
+    int nWidth = 0, nHeight = 0;
+    if (pEmbedding == nullptr || !pEmbedding->Capture(vecRgba, nWidth, nHeight)) return JNI_FALSE;
+    return PngWriter::WriteFile(ToString(pEnv, pPath), vecRgba.data(), nWidth, nHeight) ? JNI_TRUE : JNI_FALSE;
+}
+
+// The board cell of the solution where puzzle piece nPiece's first cell (row by row) lies, or null.
+jintArray PuzzleSolutionCell(JNIEnv* pEnv, jclass, jint nPiece)
+{
+    const DataManager& data = DataManager::GetInstance();
+    if (nPiece < 0 || nPiece >= static_cast<jint>(data.m_vecMoveBlock.size())) return nullptr;
+    const std::string& strCode = data.m_vecMoveBlock[static_cast<size_t>(nPiece)].first.strCode;
+    for (size_t r = 0; r < data.m_vecMapBlock.size(); ++r)
+        for (size_t c = 0; c < data.m_vecMapBlock[r].size(); ++c)
+            if (data.m_vecMapBlock[r][c].IsPlayable() && data.m_vecMapBlock[r][c].strCode == strCode)
+            {
+                const jint arr[2] = {static_cast<jint>(r), static_cast<jint>(c)};
+                jintArray pOut = pEnv->NewIntArray(2);
+                pEnv->SetIntArrayRegion(pOut, 0, 2, arr);
+                return pOut;
+            }
+    return nullptr;
+}
+
+// Where a finger picks up puzzle piece nPiece in the tray (a cell centre that picks it and no other), or null.
+jfloatArray PuzzlePickPoint(JNIEnv* pEnv, jclass, jint nPiece)
+{
+    const DataManager& data = DataManager::GetInstance();
+    if (data.m_pButtomNode == nullptr || nPiece < 0 || nPiece >= static_cast<jint>(data.m_vecMoveBlock.size()))
+        return nullptr;
+    for (const auto& vecRow : data.m_vecMoveBlock[static_cast<size_t>(nPiece)].second)
+        for (const tagBlockMoveData& cell : vecRow)
+            if (cell.IsCell() && cell.pBlock != nullptr && data.FindPieceAt(cell.pBlock->GetPosition(), -1) == nPiece)
+                return ToPixels(pEnv, {data.m_pButtomNode->ConvertToWorldSpace(cell.pBlock->GetPosition())});
+    return nullptr;
+}
+
+// With puzzle piece nPiece just picked up at v2Down (pixels): where the finger lets go so that its first cell
+// lands on board cell (nRow, nCol).
+jfloatArray PuzzleDropPoint(JNIEnv* pEnv, jclass, jint nPiece, jfloat fDownX, jfloat fDownY, jint nRow, jint nCol)
+{
+    const DataManager& data = DataManager::GetInstance();
+    if (nPiece < 0 || nPiece >= static_cast<jint>(data.m_vecMoveBlock.size()) || nRow < 0 ||
+        nRow >= static_cast<jint>(data.m_vecMapBlock.size()) || nCol < 0 ||
+        nCol >= static_cast<jint>(data.m_vecMapBlock[nRow].size()) || data.m_vecMapBlock[nRow][nCol].pTop == nullptr)
+        return nullptr;
+    const Director& director = Director::GetInstance();
+    const float fScale = director.GetFrameScale();
+    const Vec2 v2Down(fDownX / fScale, (director.GetFrameSize().height - fDownY) / fScale);
+    for (const auto& vecRow : data.m_vecMoveBlock[static_cast<size_t>(nPiece)].second)
+        for (const tagBlockMoveData& cell : vecRow)
+            if (cell.IsCell() && cell.pBlock != nullptr)
+                return ToPixels(pEnv, {v2Down + (WorldOf(data.m_vecMapBlock[nRow][nCol].pTop) - WorldOf(cell.pBlock))});
+    return nullptr;
+}
+
+jboolean PieceShown(JNIEnv*, jclass, jint nSlot)
+{
+    const DataManager& data = DataManager::GetInstance();
+    return nSlot >= 0 && nSlot < static_cast<jint>(data.m_vecMoveBlock.size()) &&
+                   data.m_vecMoveBlock[static_cast<size_t>(nSlot)].first.bHasBlock
+               ? JNI_TRUE
+               : JNI_FALSE;
+}
+
+jboolean LevelComplete(JNIEnv*, jclass)
+{
+    return DataManager::GetInstance().m_bLevelComplete ? JNI_TRUE : JNI_FALSE;
+}
 } // namespace
 
 // Called from the bridge harness's JNI_OnLoad: both harnesses live in one library.
@@ -246,6 +371,16 @@ bool RegisterSeamHarness(JNIEnv* pEnv)
         Native("tutorialRunning", "()Z", TutorialRunning),
         Native("settingInt", "(Ljava/lang/String;I)I", SettingInt),
         Native("pixel", "(II)I", Pixel),
+        Native("fixStart", "(ILjava/lang/String;)Z", FixStart),
+        Native("dialogs", "()Ljava/lang/String;", Dialogs),
+        Native("soundingTracks", "()I", SoundingTracks),
+        Native("quiet", "()Z", Quiet),
+        Native("capture", "(Ljava/lang/String;)Z", Capture),
+        Native("puzzleSolutionCell", "(I)[I", PuzzleSolutionCell),
+        Native("puzzlePickPoint", "(I)[F", PuzzlePickPoint),
+        Native("puzzleDropPoint", "(IFFII)[F", PuzzleDropPoint),
+        Native("pieceShown", "(I)Z", PieceShown),
+        Native("levelComplete", "()Z", LevelComplete),
     };
     const jint nCount = static_cast<jint>(sizeof aMethods / sizeof aMethods[0]);
     const bool bOk = pEnv->RegisterNatives(pClass, aMethods, nCount) == JNI_OK;
