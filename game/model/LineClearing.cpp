@@ -225,6 +225,8 @@ void DataManager::RemoveAction(const std::vector<std::pair<int, int>>& vecCells,
 
 void DataManager::UpdateScore()
 {
+    // The score and the best score it beats move together.
+    SettingsStore::Batch batch;
     SettingsStore& store = SettingsStore::GetInstance();
     store.SetIntegerForKey(m_szKeyScoreCurrent, m_nScore);
     if (m_nHighScore < m_nScore)

@@ -141,7 +141,13 @@ int DataManager::GetTutorialData()
 
 void DataManager::SetTutorialData(int n)
 {
-    Store().SetIntegerForKey(m_nGameMode == kGameModeArcade ? m_szKeyArcadeTutorialData : m_szKeyPuzzleTutorialData, n);
+    // The last step's counter and the finished flag are one commit; the flag would otherwise only follow with the
+    // next read of the counter.
+    SettingsStore::Batch batch;
+    const bool bArcade = m_nGameMode == kGameModeArcade;
+    Store().SetIntegerForKey(bArcade ? m_szKeyArcadeTutorialData : m_szKeyPuzzleTutorialData, n);
+    if (n >= (bArcade ? kArcadeTutorialSteps : kPuzzleTutorialSteps))
+        SetTutorialState();
 }
 
 void DataManager::SetTutorialState()

@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/store/Random.h"
+#include "engine/store/SettingsStore.h"
 #include "game/model/DataManager.h"
 #include "game/model/HexGrid.h"
 
@@ -141,8 +142,12 @@ void ReliveGame(DataManager& data)
         data.Block2Gray(false);
         return;
     }
+    // The score the relive gives back and the board it clears are one commit: a game killed afterwards resumes
+    // the relived board, not the full one with its score.
+    SettingsStore::Batch batch;
     data.RemoveAction(draw.vecCells, 0, [&data]() { data.Block2Gray(false); });
     data.m_bGameOver = false;
+    data.SaveGameState();
 }
 
 void DataManager::ReliveGame()

@@ -5,6 +5,7 @@
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/Log.h"
 #include "engine/core/Sprite.h"
+#include "engine/store/SettingsStore.h"
 #include "engine/ui/BitmapLabel.h"
 #include "engine/ui/LayoutLoader.h"
 #include "game/app/ScreenMetrics.h"
@@ -376,6 +377,9 @@ void GamePlay::CallBackEvent(int nCode)
 
 void GamePlay::ShowCompleteDialog()
 {
+    // The dialog's gift hints (granted while it is built) and the raised unlock level are one commit: a game killed
+    // between them would keep the hints and still count the level as never solved, so replaying it paid again.
+    SettingsStore::Batch batch;
     UIManager& ui = UIManager::GetInstance();
     ui.ShowUI(this, eUIComplete, true);
     if (!ui.GetUI(eUIComplete) && ui.m_bMoving && m_nCompleteRetries < kMaxCompleteRetries)

@@ -6,6 +6,7 @@
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/Sprite.h"
 #include "engine/platform/LaunchOptions.h"
+#include "engine/store/SettingsStore.h"
 #include "engine/ui/BitmapLabel.h"
 #include "engine/ui/LayoutLoader.h"
 #include "game/app/ScreenMetrics.h"
@@ -76,6 +77,8 @@ bool GamePlaySingle::Init()
 {
     if (!KeyboardBase::Init()) return false;
 
+    // What the build stores (the tutorial's end, one more game counted, a resumed game found over) is one commit.
+    SettingsStore::Batch batch;
     DataManager& data = DataManager::GetInstance();
     // This scene only ever plays the arcade mode, whoever opened it.
     data.m_nGameMode = kGameModeArcade;

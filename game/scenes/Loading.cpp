@@ -4,6 +4,7 @@
 #include "engine/render/Image.h"
 #include "engine/render/TextureCache.h"
 #include "engine/store/FileUtils.h"
+#include "engine/store/SettingsStore.h"
 #include "engine/ui/LayoutLoader.h"
 #include "game/app/LaunchTimes.h"
 #include "game/app/ScreenMetrics.h"
@@ -213,12 +214,22 @@ void Loading::Update(float fDelta)
 
 bool Loading::UpdateGift()
 {
-    if (DataManager::GetInstance().UpdateHintDay(true) <= 0)
+    // Taking today's gift day and crediting its hints is one commit: a game killed in between would keep the day
+    // and lose the hints (the dialog credits them when it is built, inside this scope).
+    SettingsStore::Batch batch;
+    DataManager& data = DataManager::GetInstance();
+    const int nDay = data.UpdateHintDay(true);
+    if (nDay <= 0)
         return false;
     UIManager& ui = UIManager::GetInstance();
     ui.ShowUI(this, eUIGift, false);
-    // A dialog that could not be built (it has said why) would leave this screen waiting for its button.
-    if (!ui.GetUI(eUIGift)) return false;
+    // A dialog that could not be built (it has said why) would leave this screen waiting for its button; the day
+    // is taken, so its hints go into the stock unseen.
+    if (!ui.GetUI(eUIGift))
+    {
+        data.UpdateHintNumber(nDay);
+        return false;
+    }
     // Loading is over: its caption would otherwise show cut off under the gift card on a tall screen.
     if (m_pRootNode != nullptr)
         for (const char* szName : {"loading", "dot"})

@@ -54,14 +54,10 @@ bool GiftDlg::Init()
     const std::vector<Node*> vecButtons = DialogLayer::BindButtons(
         m_pRootNode, {"btOk"}, [this](Widget* pSender, eTouchEventType eType) { touchEvent(pSender, eType); });
     // Without its button the dialog could never be closed, and the loading screen waits for that: no dialog
-    // then. The loading screen has taken today's gift day already, so the hints go into the stock all the same.
+    // then. The loading screen has taken today's gift day already and puts its hints into the stock unseen.
     if (vecButtons.empty())
     {
-        DataManager& data = DataManager::GetInstance();
-        const int nDay = data.UpdateHintDay(false);
-        if (nDay > 0)
-            data.UpdateHintNumber(nDay);
-        LOG_WARN(kTag, "res/csb/dailybonus.csb has no 'btOk' button; today's %d hints go into the stock unseen", nDay);
+        LOG_WARN(kTag, "res/csb/dailybonus.csb has no 'btOk' button; today's hints go into the stock unseen");
         return false;
     }
     UIManager::GetInstance().BtnAnimation(vecButtons);

@@ -1,6 +1,7 @@
 #include "game/ui/RateDlg.h"
 
 #include "game/audio/AudioManager.h"
+#include "engine/store/SettingsStore.h"
 #include "game/model/DataManager.h"
 #include "game/platform/MarlAdSDK.h"
 #include "game/ui/DialogLayer.h"
@@ -41,6 +42,7 @@ void RateDlg::touchEvent(Widget* pSender, eTouchEventType eType)
     }
     else if (strName == "btn_rate")
     {
+        SettingsStore::Batch batch; // the request's mark and the prompt's end are one commit
         MarlAdSDK::on_Rate();
         DataManager::GetInstance().SetRateState();
         UIManager::GetInstance().HideUI(this, true);

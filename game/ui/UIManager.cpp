@@ -8,6 +8,7 @@
 #include "engine/fx/ParticleSystem.h"
 #include "game/app/ScreenMetrics.h"
 #include "game/app/SwitchScene.h"
+#include "engine/store/SettingsStore.h"
 #include "game/model/DataManager.h"
 #include "game/platform/MarlAdSDK.h"
 #include "game/scenes/GamePlay.h"
@@ -439,6 +440,9 @@ void UIManager::BtnClick(Node* pDlg, eBtnType eType)
     if (pDlg->GetTag() == kNativeAdTag && eType != eBtnPauseVideo)
         MarlAdSDK::on_HideNAtiveAd();
 
+    // One press, one commit: whatever the button stores, the scene it opens included (a replay forgets the saved
+    // game and counts the new one; rating marks the prompt done and pays its hints).
+    SettingsStore::Batch batch;
     DataManager& data = DataManager::GetInstance();
     const int nLevelId = MarlAdSDK::LevelId(data.m_nPack, data.m_nLevel);
     switch (eType)

@@ -7,6 +7,7 @@
 #include "game/ui/UIManager.h"
 
 #include <cmath>
+#include <unistd.h>
 #include <cstdlib>
 
 namespace
@@ -334,10 +335,26 @@ ArcadeDropResult DropArcadePiece(int nSlot, int nRow, int nCol, const std::funct
     return result;
 }
 
+// commits: from now on the store's writer says on stdout when each transaction begins ("W seq") and when it is
+// durable ("F seq"), one write() per line so a kill never cuts one. A kill test watches these lines to kill the
+// game inside a commit. It takes the store's one commit listener, so it is for desktop test runs only.
+AutomationResult RunCommitsCommand(AutomationDriver& /*driver*/, const std::vector<std::string>& vecArgs)
+{
+    if (!vecArgs.empty()) return AutomationResult::Fail(2, "commits takes no arguments");
+    SettingsStore::GetInstance().SetCommitListener(
+        [](uint64_t nSequence, bool bDurable)
+        {
+            const std::string strLine = std::string(bDurable ? "F " : "W ") + std::to_string(nSequence) + "\n";
+            if (::write(STDOUT_FILENO, strLine.data(), strLine.size()) < 0) return; // nobody listens any more
+        });
+    return AutomationResult::Ok();
+}
+
 void RegisterGameAutomation()
 {
     AutomationHooks& hooks = AutomationHooks::GetInstance();
     hooks.AddDumpWriter("game", &WriteGameDump);
+    hooks.AddCommand("commits", &RunCommitsCommand);
     hooks.AddCommand("drop", &RunDropCommand);
     hooks.AddCommand("place", &RunPlaceCommand);
 }

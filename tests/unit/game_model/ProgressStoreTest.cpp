@@ -130,8 +130,12 @@ TEST_F(ProgressStoreTest, TutorialProgressByMode)
             EXPECT_TRUE(data.GetTutorialState());
             data.SetTutorialData(n + 1);
         }
-        EXPECT_FALSE(SettingsStore::GetInstance().GetBoolForKey(c.szFlag));
-        EXPECT_EQ(data.GetTutorialData(), -1); // the limit marks the tutorial finished
+        // The last step and the finished flag are stored together.
+        EXPECT_TRUE(SettingsStore::GetInstance().GetBoolForKey(c.szFlag));
+        EXPECT_FALSE(data.GetTutorialState());
+        // A store that has the counter at its limit but not the flag: reading the counter marks it finished.
+        SettingsStore::GetInstance().DeleteValueForKey(c.szFlag);
+        EXPECT_EQ(data.GetTutorialData(), -1);
         EXPECT_TRUE(SettingsStore::GetInstance().GetBoolForKey(c.szFlag));
         EXPECT_FALSE(data.GetTutorialState());
     }
