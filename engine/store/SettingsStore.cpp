@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/store/FileUtils.h"
 
+#include <cassert>
 #include <climits>
 #include <condition_variable>
 #include <cstdio>
@@ -281,15 +282,21 @@ public:
     {
     }
 
-    ~Writer()
+    ~Writer() { Stop(); }
+
+    // Commits what is queued, then ends the thread. Not on the writer's own thread.
+    void Stop()
     {
+        std::lock_guard<std::mutex> stopping(m_mutexStop);
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_bStop = true;
         }
         m_cvWork.notify_one();
-        m_thread.join(); // the queue is drained first
+        if (m_thread.joinable()) m_thread.join(); // the queue is drained first
     }
+
+    bool IsWriterThread() const { return std::this_thread::get_id() == m_thread.get_id(); }
 
     void Submit(uint64_t nSequence, std::vector<Op> vecOps)
     {
@@ -300,15 +307,19 @@ public:
         m_cvWork.notify_one();
     }
 
-    void Flush(uint64_t& rnLastSequence)
+    // True when the writer is idle after a failed commit: a flush then writes the whole table once more.
+    bool NeedsRetry()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_queue.empty() && !m_bBusy && m_bFailing;
+    }
+
+    // Until the transaction nSequence and every one before it are committed (or have failed). Later ones do not
+    // count: a game that keeps writing does not hold a flush up.
+    void WaitFor(uint64_t nSequence)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        if (m_queue.empty() && !m_bBusy && m_bFailing)
-        {
-            m_queue.push_back(Txn{++rnLastSequence, {}}); // nothing new, but the table is written whole once more
-            m_cvWork.notify_one();
-        }
-        m_cvIdle.wait(lock, [this] { return m_queue.empty() && !m_bBusy; });
+        m_cvIdle.wait(lock, [this, nSequence] { return m_nDone >= nSequence || m_bStopped; });
     }
 
     void SetListener(CommitListener fnListener)
@@ -348,8 +359,10 @@ private:
             lock.lock();
             m_bLost = bLost;
             m_bBusy = false;
-            if (m_queue.empty()) m_cvIdle.notify_all();
+            m_nDone = txn.nSequence;
+            m_cvIdle.notify_all();
         }
+        m_bStopped = true;
         m_cvIdle.notify_all();
     }
 
@@ -411,7 +424,10 @@ private:
     std::deque<Txn> m_queue;
     bool m_bBusy = false;
     bool m_bStop = false;
+    bool m_bStopped = false;
+    uint64_t m_nDone = 0; // the sequence of the last transaction taken to its end
     bool m_bLost = false;
+    std::mutex m_mutexStop; // one Stop joins, a second waits for it
     CommitListener m_fnListener;
     std::thread m_thread; // last: starts when everything above is ready
 };
@@ -426,16 +442,29 @@ SettingsStore& SettingsStore::GetInstance()
 
 SettingsStore::~SettingsStore()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    CloseAll();
+    std::unique_lock<std::mutex> lock(m_mutex);
+    CloseAll(lock);
+}
+
+std::unique_lock<std::mutex> SettingsStore::Lock()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    // A closing store drains its writer without holding the lock, and every other caller waits for that. The
+    // writer's own listener cannot wait (the close waits for it): it sees the table as it stands.
+    m_cvClosed.wait(lock, [this] { return !m_bClosing || m_pClosingWriter->IsWriterThread(); });
+    return lock;
+}
+
+bool SettingsStore::OnWriterThread() const
+{
+    return (m_pWriter && m_pWriter->IsWriterThread()) || (m_pClosingWriter && m_pClosingWriter->IsWriterThread());
 }
 
 void SettingsStore::SetDataDir(const std::string& strDir)
 {
     SettingsStore& store = GetInstance();
-    std::lock_guard<std::mutex> lock(store.m_mutex);
-    store.CloseAll();
-    FileUtils::GetInstance().SetWritablePath(strDir);
+    auto lock = store.Lock();
+    if (store.CloseAll(lock)) FileUtils::GetInstance().SetWritablePath(strDir);
 }
 
 std::string SettingsStore::GetDataDir()
@@ -476,7 +505,7 @@ bool SettingsStore::EnsureOpen()
     }
     if (nCode == SQLITE_OK)
     {
-        m_pWriter = std::make_unique<Writer>(std::move(pDb), m_mapValues);
+        m_pWriter = std::make_shared<Writer>(std::move(pDb), m_mapValues);
         if (m_fnListener) m_pWriter->SetListener(m_fnListener);
         return true;
     }
@@ -507,9 +536,26 @@ bool SettingsStore::EnsureOpen()
     return true;
 }
 
-void SettingsStore::CloseAll()
+bool SettingsStore::CloseAll(std::unique_lock<std::mutex>& lock)
 {
-    m_pWriter.reset(); // drains its queue: every handed-over transaction is committed first
+    if (OnWriterThread())
+    {
+        // The writer would have to wait for itself to finish the commit that called its listener.
+        LOG_ERROR(kTag, "Close, Reopen or SetDataDir called from the commit listener; ignored");
+        assert(!"SettingsStore: Close, Reopen and SetDataDir must not be called from the commit listener");
+        return false;
+    }
+    if (std::shared_ptr<Writer> pWriter = std::move(m_pWriter))
+    {
+        m_bClosing = true;
+        m_pClosingWriter = pWriter;
+        lock.unlock();
+        pWriter->Stop(); // drains its queue: every handed-over transaction is committed first
+        lock.lock();
+        m_pClosingWriter.reset();
+        m_bClosing = false;
+        m_cvClosed.notify_all();
+    }
     if (m_bOpen) ++m_nGeneration;
     m_bOpen = false;
     m_mapValues.clear();
@@ -517,50 +563,60 @@ void SettingsStore::CloseAll()
     m_vecBatchOps.clear();
     m_mapBatchUndo.clear();
     m_bBatchFailed = false;
+    return true;
 }
 
 void SettingsStore::Close()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    CloseAll();
+    auto lock = Lock();
+    CloseAll(lock);
 }
 
 void SettingsStore::Reopen()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    CloseAll();
-    EnsureOpen();
+    auto lock = Lock();
+    if (CloseAll(lock)) EnsureOpen();
 }
 
 void SettingsStore::Flush()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_pWriter) m_pWriter->Flush(m_nLastSequence);
+    std::shared_ptr<Writer> pWriter;
+    uint64_t nSequence = 0;
+    {
+        auto lock = Lock();
+        // The listener runs inside a commit: it cannot wait for that commit, nor for the ones behind it.
+        if (!m_pWriter || m_pWriter->IsWriterThread()) return;
+        if (m_pWriter->NeedsRetry())
+            m_pWriter->Submit(++m_nLastSequence, {}); // nothing new, but the table is written whole once more
+        pWriter = m_pWriter;
+        nSequence = m_nLastSequence;
+    }
+    pWriter->WaitFor(nSequence); // without the store's lock: the listener may call the store meanwhile
 }
 
 std::string SettingsStore::GetDatabasePath()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    auto lock = Lock();
     return m_pWriter && m_pWriter->IsPersistent() ? m_pWriter->GetPath() : std::string();
 }
 
 bool SettingsStore::IsPersistent()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    auto lock = Lock();
     EnsureOpen();
     return m_pWriter && m_pWriter->IsPersistent();
 }
 
 void SettingsStore::SetCommitListener(CommitListener fnListener)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    auto lock = Lock();
     m_fnListener = std::move(fnListener);
     if (m_pWriter) m_pWriter->SetListener(m_fnListener);
 }
 
 uint64_t SettingsStore::GetLastSequence()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    auto lock = Lock();
     return m_nLastSequence;
 }
 
@@ -594,7 +650,7 @@ void SettingsStore::Change(const std::string& strKey, std::optional<int64_t> onV
 
 int SettingsStore::GetIntegerForKey(const std::string& strKey, int nDefault)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    auto lock = Lock();
     EnsureOpen();
     const int64_t* pn = Find(strKey);
     return pn ? ClampToInt(*pn) : nDefault;
@@ -602,13 +658,13 @@ int SettingsStore::GetIntegerForKey(const std::string& strKey, int nDefault)
 
 void SettingsStore::SetIntegerForKey(const std::string& strKey, int nValue)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    auto lock = Lock();
     Change(strKey, nValue);
 }
 
 bool SettingsStore::GetBoolForKey(const std::string& strKey, bool bDefault)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    auto lock = Lock();
     EnsureOpen();
     const int64_t* pn = Find(strKey);
     return pn ? *pn != 0 : bDefault;
@@ -621,26 +677,26 @@ bool SettingsStore::GetBoolForKey(const std::string& strKey)
 
 void SettingsStore::SetBoolForKey(const std::string& strKey, bool bValue)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    auto lock = Lock();
     Change(strKey, bValue ? 1 : 0);
 }
 
 void SettingsStore::DeleteValueForKey(const std::string& strKey)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    auto lock = Lock();
     Change(strKey, std::nullopt);
 }
 
 bool SettingsStore::HasKey(const std::string& strKey)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    auto lock = Lock();
     EnsureOpen();
     return Find(strKey) != nullptr;
 }
 
 std::map<std::string, int> SettingsStore::AllValues()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    auto lock = Lock();
     EnsureOpen();
     std::map<std::string, int> map;
     for (const auto& [strKey, nValue] : m_mapValues)
@@ -652,7 +708,7 @@ std::map<std::string, int> SettingsStore::AllValues()
 
 void SettingsStore::BeginBatch(Batch& batch)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    auto lock = Lock();
     batch.m_nUncaught = std::uncaught_exceptions();
     EnsureOpen();
     ++m_nBatchDepth;
@@ -661,7 +717,7 @@ void SettingsStore::BeginBatch(Batch& batch)
 
 void SettingsStore::EndBatch(Batch& batch)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    auto lock = Lock();
     if (batch.m_nGeneration != m_nGeneration || m_nBatchDepth == 0)
         return; // the store was closed under this scope
     if (std::uncaught_exceptions() > batch.m_nUncaught) m_bBatchFailed = true;

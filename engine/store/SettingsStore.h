@@ -20,6 +20,7 @@
 // Threads: meant for the main thread. Every call takes an internal lock, so a stray call from another thread is
 // safe, but it joins a Batch the main thread has open.
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -63,6 +64,10 @@ public:
 
     // Called on the writer thread around each transaction: (sequence, false) before it begins, (sequence, true)
     // once its commit is durable. Sequences count the transactions handed over since the process started.
+    // The store holds no lock while it waits for the writer, so the listener may read and write keys and call
+    // Flush (which then returns at once: it cannot wait for the commit it is called from). It must not call Close,
+    // Reopen or SetDataDir, which wait for the writer to finish: a debug build asserts, a release build logs and
+    // ignores the call. Writes a listener makes while a Close drains the writer stay in memory and are not saved.
     using CommitListener = std::function<void(uint64_t nSequence, bool bDurable)>;
     void SetCommitListener(CommitListener fnListener);
     // The sequence of the last transaction handed to the writer (0: none yet).
@@ -95,9 +100,12 @@ private:
     SettingsStore() = default;
     ~SettingsStore();
 
-    // All below run under m_mutex.
+    // Takes m_mutex, once no Close is draining the writer (the writer's own thread does not wait).
+    std::unique_lock<std::mutex> Lock();
+    bool OnWriterThread() const;
+    // All below run under m_mutex. CloseAll lets go of it while the writer drains; false: refused (listener).
     bool EnsureOpen();
-    void CloseAll();
+    bool CloseAll(std::unique_lock<std::mutex>& lock);
     void Change(const std::string& strKey, std::optional<int64_t> onValue);
     const int64_t* Find(const std::string& strKey) const;
     void BeginBatch(Batch& batch);
@@ -106,7 +114,10 @@ private:
     std::mutex m_mutex;
     bool m_bOpen = false;
     std::map<std::string, int64_t> m_mapValues; // what the game reads: the file's rows plus every write since
-    std::unique_ptr<Writer> m_pWriter;          // null when the store lives in memory only
+    std::shared_ptr<Writer> m_pWriter;          // null when the store lives in memory only
+    std::shared_ptr<Writer> m_pClosingWriter;   // the writer a Close is draining
+    bool m_bClosing = false;
+    std::condition_variable m_cvClosed;
     CommitListener m_fnListener;
     uint64_t m_nLastSequence = 0;
     int m_nBatchDepth = 0;

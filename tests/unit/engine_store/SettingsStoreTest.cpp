@@ -3,7 +3,9 @@
 #include "engine/core/Log.h"
 #include "engine/store/FileUtils.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <fcntl.h>
 #include <csignal>
@@ -11,11 +13,13 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <random>
 #include <sqlite3.h>
 #include <stdexcept>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <thread>
 #include <vector>
 
 namespace
@@ -630,4 +634,210 @@ TEST_F(SettingsStoreTest, FullDiskMidGameSaysSoOnceAndCatchesUp)
     EXPECT_EQ(snap.mapValues.at("score_current"), 129);
     EXPECT_EQ(snap.mapValues.at("map_80"), 29 + 80);
     EXPECT_EQ(snap.mapValues.size(), 82u);
+}
+
+// ---- the store's own faults under kills ----
+
+namespace
+{
+// Runs fnChild(store, fdReport) in a forked process and kills it with SIGKILL after nKillUs (or lets it end when
+// nKillUs < 0); returns the lines the child wrote to fdReport. A child that hangs is ended by SIGALRM, and the
+// status says so.
+struct ChildResult
+{
+    int nStatus = 0;
+    int nMicroseconds = 0; // from the fork to the child's end
+    std::vector<std::string> vecLines;
+    bool Killed() const { return WIFSIGNALED(nStatus) && WTERMSIG(nStatus) == SIGKILL; }
+    bool Ended() const { return WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0; }
+};
+
+template <class Fn> ChildResult RunChild(Fn fnChild, int nKillUs)
+{
+    ChildResult result;
+    SettingsStore::GetInstance().Close();
+    int aFds[2];
+    if (::pipe(aFds) != 0) return result;
+    const pid_t pid = ::fork();
+    if (pid == 0)
+    {
+        ::close(aFds[0]);
+        ::alarm(30);
+        fnChild(SettingsStore::GetInstance(), aFds[1]);
+        SettingsStore::GetInstance().Close();
+        ::_exit(0);
+    }
+    ::close(aFds[1]);
+    const auto start = std::chrono::steady_clock::now();
+    if (nKillUs >= 0)
+    {
+        ::usleep(static_cast<useconds_t>(nKillUs));
+        ::kill(pid, SIGKILL);
+    }
+    std::string strData;
+    char aBuffer[4096];
+    ssize_t n;
+    while ((n = ::read(aFds[0], aBuffer, sizeof(aBuffer))) > 0)
+        strData.append(aBuffer, static_cast<size_t>(n));
+    ::close(aFds[0]);
+    ::waitpid(pid, &result.nStatus, 0);
+    result.nMicroseconds = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
+    std::string strLine;
+    for (const char c : strData)
+    {
+        if (c != '\n')
+            strLine += c;
+        else
+            result.vecLines.push_back(std::move(strLine)), strLine.clear();
+    }
+    SettingsStore::GetInstance().Reopen();
+    return result;
+}
+
+void Report(int fd, long long n)
+{
+    const std::string str = std::to_string(n) + "\n";
+    if (::write(fd, str.data(), str.size()) < 0) ::_exit(5);
+}
+
+// Batches that keep "a", "b" and ten board keys equal, the way one arcade drop keeps its keys together.
+void WriteRound(SettingsStore& store, int n)
+{
+    SettingsStore::Batch batch;
+    store.SetIntegerForKey("a", n);
+    for (int i = 0; i < 10; ++i)
+        store.SetIntegerForKey("map_" + std::to_string(i), n);
+    store.SetIntegerForKey("b", n);
+}
+
+// The stored rounds are whole, and no older than nAtLeast.
+void ExpectWholeRound(const char* szWhat, int nAtLeast)
+{
+    SettingsStore& store = SettingsStore::GetInstance();
+    const int n = store.GetIntegerForKey("a", -1);
+    EXPECT_EQ(store.GetIntegerForKey("b", -1), n) << szWhat;
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(store.GetIntegerForKey("map_" + std::to_string(i), -1), n) << szWhat << " map_" << i;
+    EXPECT_GE(n, nAtLeast) << szWhat;
+}
+} // namespace
+
+// A listener that reads, writes and flushes the store while the main thread flushes, reopens and closes it: no
+// deadlock, and a kill at any instant leaves whole rounds, none older than the last flush the main thread saw end.
+TEST_F(SettingsStoreTest, ListenerThatCallsTheStoreNeitherDeadlocksNorTearsARound)
+{
+    auto fnChild = [](SettingsStore& store, int fd)
+    {
+        store.SetCommitListener(
+            [&store](uint64_t, bool bDurable)
+            {
+                // Echo the durable round once: the echo's own commit then finds nothing to do.
+                if (bDurable && store.GetIntegerForKey("echo", -1) != store.GetIntegerForKey("a", -1))
+                    store.SetIntegerForKey("echo", store.GetIntegerForKey("a", -1));
+                store.Flush(); // returns at once on the writer's thread
+            });
+        for (int n = 1; n <= 300; ++n)
+        {
+            WriteRound(store, n);
+            if (n % 10 == 0)
+            {
+                store.Flush();
+                Report(fd, n);
+            }
+            if (n % 75 == 0) store.Reopen();
+        }
+        store.Close();
+        store.SetCommitListener(nullptr);
+    };
+    const ChildResult whole = RunChild(fnChild, -1);
+    ASSERT_TRUE(whole.Ended()) << "status " << whole.nStatus << (WIFSIGNALED(whole.nStatus) && WTERMSIG(whole.nStatus) == SIGALRM ? " (hung)" : "");
+    ExpectWholeRound("played whole", 300);
+    EXPECT_GE(SettingsStore::GetInstance().GetIntegerForKey("echo", -1), 1);
+
+    std::mt19937 rng(7u);
+    for (int nKill = 0; nKill < 12; ++nKill)
+    {
+        const ChildResult run = RunChild(fnChild, std::uniform_int_distribution<int>(0, whole.nMicroseconds)(rng));
+        const int nFlushed = run.vecLines.empty() ? 0 : std::stoi(run.vecLines.back());
+        ExpectWholeRound(("kill " + std::to_string(nKill)).c_str(), nFlushed);
+    }
+}
+
+// Flush from a background thread (the host's pause handler, a save-on-exit thread) while the main thread keeps
+// writing: a round handed over before the Flush began is on disk when it returns, whatever the kill cuts.
+TEST_F(SettingsStoreTest, FlushFromABackgroundThreadIsDurableUnderKills)
+{
+    auto fnChild = [](SettingsStore& store, int fd)
+    {
+        std::atomic<int> nHanded{0};
+        std::atomic<bool> bDone{false};
+        std::thread background(
+            [&]
+            {
+                while (!bDone)
+                {
+                    const int n = nHanded;
+                    store.Flush();
+                    Report(fd, n);
+                }
+            });
+        for (int n = 1; n <= 2000; ++n)
+        {
+            WriteRound(store, n);
+            nHanded = n;
+        }
+        bDone = true;
+        background.join();
+    };
+    const ChildResult whole = RunChild(fnChild, -1);
+    ASSERT_TRUE(whole.Ended()) << "status " << whole.nStatus;
+    ExpectWholeRound("played whole", 2000);
+
+    std::mt19937 rng(11u);
+    int nReported = 0;
+    for (int nKill = 0; nKill < 12; ++nKill)
+    {
+        const ChildResult run = RunChild(fnChild, std::uniform_int_distribution<int>(0, whole.nMicroseconds)(rng));
+        const int nFlushed = run.vecLines.empty() ? 0 : std::stoi(run.vecLines.back());
+        nReported += run.vecLines.empty() ? 0 : 1;
+        ExpectWholeRound(("kill " + std::to_string(nKill)).c_str(), nFlushed);
+    }
+    EXPECT_GT(nReported, 0) << "no kill came after a background flush";
+}
+
+// The writer's failure path: commits fail on a full disk, and the first one after it writes the whole table. A
+// kill at any instant (while failing, or inside the whole-table commit) leaves whole rounds, none older than the
+// last flush that ended with room on the disk.
+TEST_F(SettingsStoreTest, FailedCommitsAndTheCatchUpSurviveKills)
+{
+    auto fnChild = [this](SettingsStore& store, int fd)
+    {
+        HostileDisk disk(m_strDataDir);
+        Log::SetSink([](eLogLevel, const std::string&, const std::string&) {});
+        for (int n = 1; n <= 400; ++n)
+        {
+            HostileDisk::s_bFull = (n / 20) % 2 == 1;
+            WriteRound(store, n);
+            if (n % 20 == 19 && !HostileDisk::s_bFull)
+            {
+                store.Flush();
+                Report(fd, n);
+            }
+        }
+        HostileDisk::s_bFull = false;
+        store.Flush();
+        Report(fd, 400);
+    };
+    const ChildResult whole = RunChild(fnChild, -1);
+    ASSERT_TRUE(whole.Ended()) << "status " << whole.nStatus;
+    ExpectWholeRound("played whole", 400);
+
+    std::mt19937 rng(13u);
+    for (int nKill = 0; nKill < 12; ++nKill)
+    {
+        const ChildResult run = RunChild(fnChild, std::uniform_int_distribution<int>(0, whole.nMicroseconds)(rng));
+        const int nFlushed = run.vecLines.empty() ? 0 : std::stoi(run.vecLines.back());
+        ExpectWholeRound(("kill " + std::to_string(nKill)).c_str(), nFlushed);
+    }
 }
