@@ -227,6 +227,12 @@ void TextureCache::WorkerMain()
                 item.strPath = std::move(m_deqPrefetch.front());
                 item.bPrefetch = true;
                 m_deqPrefetch.pop_front();
+                // Prefetched twice: the first picture still waits for its request.
+                if (m_mapPrefetched.count(item.strPath))
+                {
+                    m_cvDone.notify_all();
+                    continue;
+                }
             }
             m_bWorkerBusy = true;
         }
@@ -257,8 +263,11 @@ void TextureCache::WorkerMain()
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             const size_t nBytes = result.pImage ? result.pImage->GetPixels().size() : 0;
-            if (item.bPrefetch && m_mapPrefetched.emplace(item.strPath, std::move(result)).second)
-                m_nPrefetchedBytes += nBytes;
+            // A prefetch is never a result: it has no request to be delivered to.
+            if (item.bPrefetch)
+            {
+                if (m_mapPrefetched.emplace(item.strPath, std::move(result)).second) m_nPrefetchedBytes += nBytes;
+            }
             else
                 m_deqResults.push_back(std::move(result));
             m_bWorkerBusy = false;
@@ -371,7 +380,13 @@ void TextureCache::PumpAsync()
 void TextureCache::WaitForAsyncWork()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_cvDone.wait(lock, [this] { return m_deqWork.empty() && m_deqPrefetch.empty() && !m_bWorkerBusy; });
+    // Prefetches held back by the budget wait for requests that may never come: not for them.
+    m_cvDone.wait(lock,
+                  [this]
+                  {
+                      return m_deqWork.empty() && !m_bWorkerBusy &&
+                             (m_deqPrefetch.empty() || m_nPrefetchedBytes >= kPrefetchBytes);
+                  });
 }
 
 void TextureCache::FinishAsync()

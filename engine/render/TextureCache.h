@@ -67,11 +67,13 @@ public:
     void PumpAsync();
     // Requests made but not yet delivered by PumpAsync.
     size_t GetPendingAsyncCount() const { return m_deqPending.size(); }
-    // Blocks until the worker has finished every request and prefetch made so far (requests still wait for
-    // PumpAsync). The headless host uses it so game time never outruns loading.
+    // Blocks until the worker has finished every request made so far and every prefetch it will take now
+    // (requests still wait for PumpAsync). Prefetches held back because enough decoded pictures already wait for
+    // their requests are not waited for: they may never be taken.
     void WaitForAsyncWork();
     // Delivers every request as the worker finishes it until nothing is pending (callbacks may issue more
-    // requests). From inside a callback it only waits for the worker.
+    // requests). From inside a callback it only waits for the worker (WaitForAsyncWork). The headless host uses
+    // this one (Embedding::FinishLoading) so game time never outruns loading.
     void FinishAsync();
 
     // Pixels per design unit of pictures loaded from files from now on (textures already cached keep theirs).

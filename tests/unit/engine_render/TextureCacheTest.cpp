@@ -3,6 +3,7 @@
 
 #include "engine/store/FileUtils.h"
 
+#include <atomic>
 #include <chrono>
 #include <limits>
 #include <string>
@@ -316,4 +317,48 @@ TEST_F(TextureCacheTest, AsyncRequestOfAPictureOnItsWayWaitsOnTheWorker)
     EXPECT_EQ(vecDone[1].second->GetSize(), Size(3, 5));
     EXPECT_EQ(cache.GetTextureForKey(strLate), vecDone[0].second);
     EXPECT_TRUE(log.Lines().empty()) << log.Lines().front();
+}
+
+// Prefetches stop once enough decoded pictures wait for their requests; a wait for the worker must not wait for
+// the ones held back (four 2048x2048 pictures are 64 MB decoded). The same picture prefetched twice is decoded
+// once and leaves no stray result behind: its request gets it, and nothing is said about an order.
+TEST_F(TextureCacheTest, PrefetchesHeldBackOrRepeatedNeitherHangAWaitNorLeaveAStrayResult)
+{
+    TextureCache& cache = TextureCache::GetInstance();
+    const std::vector<uint8_t> vecBig = EncodePng(PatternPixels(2048, 2048), 2048, 2048);
+    std::vector<std::string> vecBig4;
+    for (int i = 0; i < 4; ++i)
+    {
+        vecBig4.push_back("big" + std::to_string(i) + ".png");
+        m_dir.Write(vecBig4.back(), vecBig, true);
+    }
+    m_dir.Write("twice.png", EncodePng(PatternPixels(6, 6), 6, 6), true);
+    LogCapture log;
+    cache.PrefetchAsync({"twice.png", "twice.png"});
+    cache.PrefetchAsync(vecBig4);
+
+    std::atomic<bool> bDone{false};
+    std::thread waiter(
+        [&]
+        {
+            cache.WaitForAsyncWork();
+            bDone = true;
+        });
+    for (int i = 0; i < 3000 && !bDone; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool bReturned = bDone;
+    if (!bReturned) cache.RemoveAllTextures(); // frees the budget, so the waiter can end
+    waiter.join();
+    EXPECT_TRUE(bReturned) << "WaitForAsyncWork waited for prefetches the worker holds back";
+
+    Texture* pTwice = nullptr;
+    cache.AddImageAsync("twice.png", [&pTwice](Texture* p) { pTwice = p; });
+    for (const std::string& strPath : vecBig4)
+        cache.AddImageAsync(strPath, [](Texture*) {});
+    cache.FinishAsync();
+    ASSERT_NE(pTwice, nullptr);
+    EXPECT_EQ(pTwice->GetSize(), Size(6, 6));
+    EXPECT_EQ(cache.GetPendingAsyncCount(), 0u);
+    EXPECT_EQ(log.Count("out of order"), 0) << (log.Lines().empty() ? "" : log.Lines().front());
+    EXPECT_TRUE(log.Lines().empty());
 }
