@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
+#include <unistd.h>
 
 bool JsonValuesMatch(const rapidjson::Value& actual, const rapidjson::Value& expected)
 {
@@ -185,11 +187,19 @@ ScriptOutcome ScriptRunner::Dump(const ScriptCommand& cmd)
     rapidjson::Document doc;
     doc.SetObject();
     m_target.BuildDump(doc);
-    std::ofstream file(cmd.strArg, std::ios::binary | std::ios::trunc);
+    // Written beside it and renamed over it, so that a game killed during the dump leaves the previous dump or
+    // this one whole, never an empty or cut file. No fsync: this runs on the main thread between frames, and a
+    // dump only has to survive the process, not the machine.
+    const std::string strTemp = cmd.strArg + ".tmp-" + std::to_string(::getpid());
+    std::ofstream file(strTemp, std::ios::binary | std::ios::trunc);
     const std::string strText = DumpToText(doc);
     file.write(strText.data(), static_cast<std::streamsize>(strText.size()));
     file.close();
-    if (!file) return Fail(cmd, kExitBadScript, "the dump could not be written to '" + cmd.strArg + "'");
+    if (!file || std::rename(strTemp.c_str(), cmd.strArg.c_str()) != 0)
+    {
+        std::remove(strTemp.c_str());
+        return Fail(cmd, kExitBadScript, "the dump could not be written to '" + cmd.strArg + "'");
+    }
     return {};
 }
 

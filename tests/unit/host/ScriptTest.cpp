@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -343,6 +346,54 @@ TEST(ScriptRunner, DumpWritesTheTargetsJson)
     const ScriptOutcome outcome = RunText(other, "dump /nonexistent-dir/x/d.json\n");
     EXPECT_EQ(outcome.nExitStatus, kExitBadScript);
     EXPECT_NE(outcome.strMessage.find("could not be written"), std::string::npos);
+}
+
+// A game killed while it dumps leaves the previous dump or the new one whole: a test that reads the dump after a
+// kill never finds an empty or cut file.
+TEST(ScriptRunner, DumpKilledAtAnyInstantLeavesAWholeFile)
+{
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("pentavo_host_dump_kill_" + std::to_string(::getpid()) + ".json");
+    FakeTarget target;
+    // A dump of about a megabyte, so that the kills land inside the write.
+    target.strDump = "{\"scene\":\"GamePlaySingle\",\"settings\":{";
+    for (int i = 0; i < 40000; ++i)
+        target.strDump += (i > 0 ? ",\"map_" : "\"map_") + std::to_string(i) + "\":" + std::to_string(i);
+    target.strDump += "}}";
+    std::string strScript;
+    for (int i = 0; i < 200; ++i)
+        strScript += "dump " + path.string() + "\n";
+    const ScriptParseResult parsed = Parse(strScript);
+    ASSERT_TRUE(parsed.bOk) << parsed.strError;
+    ASSERT_EQ(RunText(target, "dump " + path.string() + "\n").nExitStatus, kExitDone);
+
+    int nCut = 0;
+    for (int nKill = 0; nKill < 20; ++nKill)
+    {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0)
+        {
+            ScriptRunner runner(target, "t.txt");
+            runner.Run(parsed.vecCommands);
+            ::_exit(0);
+        }
+        ::usleep(static_cast<useconds_t>(2000 + 3000 * nKill));
+        ::kill(pid, SIGKILL);
+        int nStatus = 0;
+        ::waitpid(pid, &nStatus, 0);
+        std::ifstream file(path);
+        std::stringstream stream;
+        stream << file.rdbuf();
+        rapidjson::Document doc;
+        doc.Parse(stream.str().c_str());
+        nCut += doc.HasParseError() || !doc.IsObject() || !doc.HasMember("settings") ? 1 : 0;
+    }
+    EXPECT_EQ(nCut, 0) << "kills left an empty or cut dump";
+    for (const auto& entry : std::filesystem::directory_iterator(path.parent_path()))
+        if (entry.path().filename().string().rfind(path.filename().string() + ".tmp-", 0) == 0)
+            std::filesystem::remove(entry.path()); // the killed runs' half-written temporaries
+    std::filesystem::remove(path);
 }
 
 TEST(ScriptRunner, GameCommandsRunThroughTheHookRegistry)
