@@ -15,9 +15,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
 #include <cmath>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -25,6 +28,75 @@ namespace
 {
 constexpr const char* kTag = "services";
 constexpr const char* kVideoTimerKey = "desktop_services_video";
+
+// Writes the records behind the game: the main thread hands over the newest text of a file, and a thread of the
+// services' own writes it whole (a temporary file, fsync, rename), so no rating or leaderboard call waits for the
+// disk in the middle of a frame. A text overtaken by a newer one of the same file before its turn is never written.
+// One for the process: services installed after others read the file only once those have written it.
+class RecordWriter
+{
+public:
+    static RecordWriter& GetInstance()
+    {
+        static RecordWriter s_writer;
+        return s_writer;
+    }
+
+    ~RecordWriter()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_bStop = true;
+        }
+        m_cvWork.notify_one();
+        if (m_thread.joinable()) m_thread.join(); // what is pending is written first
+    }
+
+    void Put(const std::string& strPath, std::string strText)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_mapPending[strPath] = std::move(strText);
+            if (!m_thread.joinable()) m_thread = std::thread([this] { Run(); });
+        }
+        m_cvWork.notify_one();
+    }
+
+    // Until every text handed over is on disk (or its write has failed, which FileUtils has logged).
+    void Wait()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_cvIdle.wait(lock, [this] { return m_mapPending.empty() && !m_bBusy; });
+    }
+
+private:
+    RecordWriter() = default;
+
+    void Run()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;)
+        {
+            m_cvWork.wait(lock, [this] { return m_bStop || !m_mapPending.empty(); });
+            if (m_mapPending.empty()) break; // stopping, and nothing is left
+            auto node = m_mapPending.extract(m_mapPending.begin());
+            m_bBusy = true;
+            lock.unlock();
+            FileUtils::GetInstance().WriteStringToFile(node.mapped(), node.key());
+            lock.lock();
+            m_bBusy = false;
+            m_cvIdle.notify_all();
+        }
+        m_cvIdle.notify_all();
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_cvWork, m_cvIdle;
+    std::map<std::string, std::string> m_mapPending; // path: the newest text not yet written
+    bool m_bBusy = false;
+    bool m_bStop = false;
+    std::thread m_thread; // started by the first text
+};
 
 // What the services remember between runs, and the video in progress.
 struct ServicesState
@@ -58,6 +130,7 @@ bool ReadCount(const rapidjson::Value& object, const char* szName, int& rnValue)
 
 void ServicesState::Load()
 {
+    RecordWriter::GetInstance().Wait(); // services installed before may still be writing this file
     const std::string strText = FileUtils::GetInstance().GetStringFromFile(strRecordPath);
     if (strText.empty()) return; // nothing recorded yet
     rapidjson::Document doc;
@@ -120,8 +193,8 @@ void ServicesState::Save() const
     rapidjson::StringBuffer buffer;
     rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
     doc.Accept(writer);
-    // A failed write has been logged by FileUtils; the counts stay in memory for this run.
-    FileUtils::GetInstance().WriteStringToFile(std::string(buffer.GetString(), buffer.GetSize()) + "\n", strRecordPath);
+    // A failed write is logged by FileUtils; the counts stay in memory for this run.
+    RecordWriter::GetInstance().Put(strRecordPath, std::string(buffer.GetString(), buffer.GetSize()) + "\n");
 }
 
 // The services' backend: its video timer must not outlive it.
@@ -132,6 +205,7 @@ public:
     ~DesktopServicesBackend() override
     {
         if (Director::IsAlive()) Director::GetInstance().GetScheduler().Unschedule(m_pState.get(), kVideoTimerKey);
+        RecordWriter::GetInstance().Wait(); // what these services kept is on disk once they are gone
     }
     std::string GetName() const override { return "desktop"; }
 

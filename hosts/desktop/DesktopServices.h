@@ -7,7 +7,9 @@
 //   every run), then calls the game's videoOK entry point on the main thread. A request while a video plays is
 //   ignored, as a phone shows one video at a time.
 // - "on_Rate", "on_Rank" and "Set_RankValue" are logged and kept in kRecordFile in the data directory: how often
-//   the rating page and the leaderboard were opened, and per leaderboard the last and the best value sent.
+//   the rating page and the leaderboard were opened, and per leaderboard the last and the best value sent. The
+//   file is written behind the game on a thread of its own (never on the main thread during a frame); a backend
+//   that is replaced or destroyed first writes what it holds.
 // - "on_Exit" asks the application to exit (Application::RequestExit: a window closes, a script run only
 //   records it).
 // - There are no native or icon adverts ("hasNative", "hasIcon" answer 0); every other method is accepted and

@@ -8,11 +8,29 @@
 
 #include <rapidjson/document.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <thread>
 
 using namespace BridgeTest;
+
+// Every fsync of this program passes here first, so a test can tell which thread waited for the disk.
+namespace
+{
+const std::thread::id g_idMain = std::this_thread::get_id();
+std::atomic<int> g_nMainThreadSyncs{0};
+} // namespace
+
+extern "C" int fsync(int fd)
+{
+    if (std::this_thread::get_id() == g_idMain) ++g_nMainThreadSyncs;
+    return static_cast<int>(::syscall(SYS_fsync, fd));
+}
 
 namespace
 {
@@ -47,8 +65,10 @@ protected:
             Director::GetInstance().Tick(kFrame);
     }
 
+    // The record is written behind the game; services that go write what they hold first.
     std::string ReadRecord() const
     {
+        JavaBridge::GetInstance().SetBackend(nullptr);
         std::ifstream file(DesktopServices::GetRecordPath(m_strDataDir));
         std::ostringstream stream;
         stream << file.rdbuf();
@@ -176,6 +196,25 @@ TEST_F(DesktopServicesTest, RatingAndLeaderboardsAreKeptInTheDataDirectory)
     EXPECT_EQ(boards["2"]["best"].GetInt(), 40);
     EXPECT_EQ(boards["2"]["submissions"].GetInt(), 2);
     EXPECT_EQ(boards["9"]["best"].GetInt(), -3); // a first value is the best so far, even below zero
+}
+
+// The rate and leaderboard calls come from button handlers in the middle of a frame: the record they change is
+// written on the services' own thread, and the main thread never waits for the disk.
+TEST_F(DesktopServicesTest, RecordIsWrittenOffTheMainThread)
+{
+    InstallCounting();
+    const int nBefore = g_nMainThreadSyncs;
+    MarlAdSDK::on_Rate();
+    MarlAdSDK::on_Rank();
+    for (int i = 0; i < 20; ++i)
+        MarlAdSDK::setRankValue(i, kRankBoardArcadeScore);
+    EXPECT_EQ(g_nMainThreadSyncs - nBefore, 0);
+    rapidjson::Document doc;
+    doc.Parse(ReadRecord().c_str());
+    ASSERT_TRUE(doc.IsObject());
+    EXPECT_EQ(doc["rateRequests"].GetInt(), 1);
+    EXPECT_EQ(doc["leaderboards"]["2"]["last"].GetInt(), 19);
+    EXPECT_EQ(doc["leaderboards"]["2"]["submissions"].GetInt(), 20);
 }
 
 TEST_F(DesktopServicesTest, BrokenRecordIsReportedOnceAndReplaced)
