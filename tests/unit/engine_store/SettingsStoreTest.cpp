@@ -444,8 +444,8 @@ namespace
 struct HostileDisk
 {
     static inline std::string s_strDir;
-    static inline bool s_bReadOnly = false;
-    static inline bool s_bFull = false;
+    static inline std::atomic<bool> s_bReadOnly{false}; // read on the writer thread
+    static inline std::atomic<bool> s_bFull{false};
     static inline sqlite3_syscall_ptr s_pOpen = nullptr, s_pWrite = nullptr, s_pPwrite = nullptr,
                                       s_pPwrite64 = nullptr, s_pTruncate = nullptr, s_pAllocate = nullptr;
 
@@ -511,7 +511,8 @@ struct HostileDisk
     }
     ~HostileDisk()
     {
-        s_bReadOnly = s_bFull = false;
+        s_bReadOnly = false;
+        s_bFull = false;
         Vfs()->xSetSystemCall(Vfs(), nullptr, nullptr); // every call back to the real one
     }
 };
