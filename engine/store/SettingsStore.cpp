@@ -276,9 +276,10 @@ void MoveAside(const std::string& strPath)
 class SettingsStore::Writer
 {
 public:
-    Writer(std::unique_ptr<Database> pDb, std::map<std::string, int64_t> mapValues)
+    // nLastSequence: the store's last sequence so far, all of it handed to earlier writers.
+    Writer(std::unique_ptr<Database> pDb, std::map<std::string, int64_t> mapValues, uint64_t nLastSequence)
         : m_pDb(std::move(pDb)), m_strPath(m_pDb->strPath), m_mapMirror(std::move(mapValues)),
-          m_thread([this] { Run(); })
+          m_nDone(nLastSequence), m_thread([this] { Run(); })
     {
     }
 
@@ -505,7 +506,7 @@ bool SettingsStore::EnsureOpen()
     }
     if (nCode == SQLITE_OK)
     {
-        m_pWriter = std::make_shared<Writer>(std::move(pDb), m_mapValues);
+        m_pWriter = std::make_shared<Writer>(std::move(pDb), m_mapValues, m_nLastSequence);
         if (m_fnListener) m_pWriter->SetListener(m_fnListener);
         return true;
     }

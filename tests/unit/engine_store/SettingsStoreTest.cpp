@@ -663,7 +663,7 @@ template <class Fn> ChildResult RunChild(Fn fnChild, int nKillUs)
     if (pid == 0)
     {
         ::close(aFds[0]);
-        ::alarm(30);
+        ::alarm(20);
         fnChild(SettingsStore::GetInstance(), aFds[1]);
         SettingsStore::GetInstance().Close();
         ::_exit(0);
@@ -841,4 +841,24 @@ TEST_F(SettingsStoreTest, FailedCommitsAndTheCatchUpSurviveKills)
         const int nFlushed = run.vecLines.empty() ? 0 : std::stoi(run.vecLines.back());
         ExpectWholeRound(("kill " + std::to_string(nKill)).c_str(), nFlushed);
     }
+}
+
+// A reopened store has a new writer; a flush with nothing new handed over returns at once, as before the reopen.
+TEST_F(SettingsStoreTest, FlushAfterReopenWithNothingNewReturns)
+{
+    const ChildResult run = RunChild(
+        [](SettingsStore& store, int fd)
+        {
+            WriteRound(store, 1);
+            store.Flush();
+            store.Reopen();
+            store.Flush();
+            store.Close();
+            store.Flush();
+            Report(fd, 1);
+        },
+        -1);
+    EXPECT_TRUE(run.Ended()) << "status " << run.nStatus;
+    EXPECT_EQ(run.vecLines.size(), 1u);
+    ExpectWholeRound("after the reopen", 1);
 }
