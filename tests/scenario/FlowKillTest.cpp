@@ -7,6 +7,7 @@
 // PENTAVO_FLOW_KILLS sets the kills per flow (default kDefaultKills) for a longer run by hand.
 
 #include "engine/store/SettingsStore.h"
+#include "tests/unit/game_model/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -125,26 +126,10 @@ struct HostRun
 HostRun RunHost(const std::string& strWork, const std::vector<std::string>& vecArgs, Kill kill)
 {
     HostRun run;
-    int aFds[2];
-    if (::pipe(aFds) != 0) return run;
+    int fdOut = -1;
     const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = ::fork();
-    if (pid == 0)
-    {
-        ::dup2(aFds[1], STDOUT_FILENO);
-        const int fdNull = ::open("/dev/null", O_WRONLY);
-        ::dup2(fdNull, STDERR_FILENO);
-        ::close(aFds[0]);
-        ::close(aFds[1]);
-        if (::chdir(strWork.c_str()) != 0) ::_exit(126);
-        std::vector<char*> vecArgv;
-        for (const std::string& s : vecArgs)
-            vecArgv.push_back(const_cast<char*>(s.c_str()));
-        vecArgv.push_back(nullptr);
-        ::execv(vecArgv[0], vecArgv.data());
-        ::_exit(127);
-    }
-    ::close(aFds[1]);
+    const pid_t pid = ChildProcess::Spawn(vecArgs, fdOut, strWork.c_str(), true);
+    if (pid < 0) return run;
     const auto deadline = kill.nAfterMs >= 0 ? start + std::chrono::milliseconds(kill.nAfterMs)
                                              : std::chrono::steady_clock::time_point::max();
     std::string strPending;
@@ -164,9 +149,9 @@ HostRun RunHost(const std::string& strWork, const std::vector<std::string>& vecA
             nTimeout =
                 static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count()) + 1;
         }
-        pollfd pfd{aFds[0], POLLIN, 0};
+        pollfd pfd{fdOut, POLLIN, 0};
         if (::poll(&pfd, 1, nTimeout) <= 0) continue;
-        const ssize_t n = ::read(aFds[0], aBuffer, sizeof(aBuffer));
+        const ssize_t n = ::read(fdOut, aBuffer, sizeof(aBuffer));
         if (n <= 0) break;
         strPending.append(aBuffer, static_cast<size_t>(n));
         size_t nEnd;
@@ -184,7 +169,7 @@ HostRun RunHost(const std::string& strWork, const std::vector<std::string>& vecA
             }
         }
     }
-    ::close(aFds[0]);
+    ::close(fdOut);
     int nStatus = 0;
     ::waitpid(pid, &nStatus, 0);
     run.fSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

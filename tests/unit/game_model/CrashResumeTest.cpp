@@ -3,6 +3,7 @@
 // behind the game, so several drops may still be queued at the kill; the resumed game must be the state after one
 // drop that is no older than the last commit the writer reported durable, never a mixture of two.
 
+#include "ChildProcess.h"
 #include "GameModelFixture.h"
 
 #include <fcntl.h>
@@ -70,23 +71,10 @@ struct Kill
 ChildRun RunChild(const std::vector<std::string>& vecArgs, Kill kill)
 {
     ChildRun run;
-    int aFds[2];
-    if (::pipe(aFds) != 0)
+    int fdOut = -1;
+    const pid_t pid = ChildProcess::Spawn(vecArgs, fdOut);
+    if (pid < 0)
         return run;
-    const pid_t pid = ::fork();
-    if (pid == 0)
-    {
-        ::dup2(aFds[1], STDOUT_FILENO);
-        ::close(aFds[0]);
-        ::close(aFds[1]);
-        std::vector<char*> vecArgv;
-        for (const std::string& s : vecArgs)
-            vecArgv.push_back(const_cast<char*>(s.c_str()));
-        vecArgv.push_back(nullptr);
-        ::execv(vecArgv[0], vecArgv.data());
-        ::_exit(127);
-    }
-    ::close(aFds[1]);
     std::string strData;
     bool bKilled = kill.nAfterMs < 0 && kill.nOnBegin <= 0;
     auto deadline = std::chrono::steady_clock::time_point::max();
@@ -109,11 +97,11 @@ ChildRun RunChild(const std::vector<std::string>& vecArgs, Kill kill)
                 nTimeout = static_cast<int>(
                     std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1);
         }
-        pollfd pfd{aFds[0], POLLIN, 0};
+        pollfd pfd{fdOut, POLLIN, 0};
         const int nReady = ::poll(&pfd, 1, nTimeout);
         if (nReady <= 0)
             continue;
-        const ssize_t n = ::read(aFds[0], aBuffer, sizeof(aBuffer));
+        const ssize_t n = ::read(fdOut, aBuffer, sizeof(aBuffer));
         if (n <= 0)
             break;
         strData.append(aBuffer, static_cast<size_t>(n));
@@ -140,7 +128,7 @@ ChildRun RunChild(const std::vector<std::string>& vecArgs, Kill kill)
             bKilled = true;
         }
     }
-    ::close(aFds[0]);
+    ::close(fdOut);
     int nStatus = 0;
     ::waitpid(pid, &nStatus, 0);
 
