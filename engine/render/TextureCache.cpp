@@ -382,8 +382,7 @@ void TextureCache::WaitForAsyncWork()
     std::unique_lock<std::mutex> lock(m_mutex);
     // Prefetches held back by the budget wait for requests that may never come: not for them.
     m_cvDone.wait(lock,
-                  [this]
-                  {
+                  [this] {
                       return m_deqWork.empty() && !m_bWorkerBusy &&
                              (m_deqPrefetch.empty() || m_nPrefetchedBytes >= kPrefetchBytes);
                   });

@@ -278,8 +278,8 @@ class SettingsStore::Writer
 public:
     // nLastSequence: the store's last sequence so far, all of it handed to earlier writers.
     Writer(std::unique_ptr<Database> pDb, std::map<std::string, int64_t> mapValues, uint64_t nLastSequence)
-        : m_pDb(std::move(pDb)), m_strPath(m_pDb->strPath), m_mapMirror(std::move(mapValues)),
-          m_nDone(nLastSequence), m_thread([this] { Run(); })
+        : m_pDb(std::move(pDb)), m_strPath(m_pDb->strPath), m_mapMirror(std::move(mapValues)), m_nDone(nLastSequence),
+          m_thread([this] { Run(); })
     {
     }
 

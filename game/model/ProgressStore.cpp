@@ -146,8 +146,7 @@ void DataManager::SetTutorialData(int n)
     SettingsStore::Batch batch;
     const bool bArcade = m_nGameMode == kGameModeArcade;
     Store().SetIntegerForKey(bArcade ? m_szKeyArcadeTutorialData : m_szKeyPuzzleTutorialData, n);
-    if (n >= (bArcade ? kArcadeTutorialSteps : kPuzzleTutorialSteps))
-        SetTutorialState();
+    if (n >= (bArcade ? kArcadeTutorialSteps : kPuzzleTutorialSteps)) SetTutorialState();
 }
 
 void DataManager::SetTutorialState()

@@ -219,8 +219,7 @@ bool Loading::UpdateGift()
     SettingsStore::Batch batch;
     DataManager& data = DataManager::GetInstance();
     const int nDay = data.UpdateHintDay(true);
-    if (nDay <= 0)
-        return false;
+    if (nDay <= 0) return false;
     UIManager& ui = UIManager::GetInstance();
     ui.ShowUI(this, eUIGift, false);
     // A dialog that could not be built (it has said why) would leave this screen waiting for its button; the day

@@ -1,7 +1,7 @@
 #include "game/ui/RateDlg.h"
 
-#include "game/audio/AudioManager.h"
 #include "engine/store/SettingsStore.h"
+#include "game/audio/AudioManager.h"
 #include "game/model/DataManager.h"
 #include "game/platform/MarlAdSDK.h"
 #include "game/ui/DialogLayer.h"

@@ -7,8 +7,8 @@
 #include "game/ui/UIManager.h"
 
 #include <cmath>
-#include <unistd.h>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace
 {

@@ -15,9 +15,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
-#include <cmath>
 #include <map>
 #include <mutex>
 #include <thread>

@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
-#include <fcntl.h>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -18,8 +18,8 @@
 #include <stdexcept>
 #include <string>
 #include <sys/wait.h>
-#include <unistd.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -752,7 +752,8 @@ TEST_F(SettingsStoreTest, ListenerThatCallsTheStoreNeitherDeadlocksNorTearsARoun
         store.SetCommitListener(nullptr);
     };
     const ChildResult whole = RunChild(fnChild, -1);
-    ASSERT_TRUE(whole.Ended()) << "status " << whole.nStatus << (WIFSIGNALED(whole.nStatus) && WTERMSIG(whole.nStatus) == SIGALRM ? " (hung)" : "");
+    ASSERT_TRUE(whole.Ended()) << "status " << whole.nStatus
+                               << (WIFSIGNALED(whole.nStatus) && WTERMSIG(whole.nStatus) == SIGALRM ? " (hung)" : "");
     ExpectWholeRound("played whole", 300);
     EXPECT_GE(SettingsStore::GetInstance().GetIntegerForKey("echo", -1), 1);
 

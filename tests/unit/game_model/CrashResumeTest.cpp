@@ -73,8 +73,7 @@ ChildRun RunChild(const std::vector<std::string>& vecArgs, Kill kill)
     ChildRun run;
     int fdOut = -1;
     const pid_t pid = ChildProcess::Spawn(vecArgs, fdOut);
-    if (pid < 0)
-        return run;
+    if (pid < 0) return run;
     std::string strData;
     bool bKilled = kill.nAfterMs < 0 && kill.nOnBegin <= 0;
     auto deadline = std::chrono::steady_clock::time_point::max();
