@@ -44,8 +44,12 @@ def to_srgb(v):
 
 def toned(lin, t):
     """A tone in linear light: the colour scaled by 1 + t (t > 0 lighter, t < 0 darker), so that equal areas of
-    +t and -t average back to the colour itself."""
-    return tuple(min(1.0, c * (1 + t)) for c in lin)
+    +t and -t average back to the colour itself. A tone written "wK" instead mixes the colour with white by K:
+    scaling cannot lift a dark colour's empty channels, a tint can."""
+    if isinstance(t, str) and t.startswith('w'):
+        k = float(t[1:])
+        return tuple(c + (1.0 - c) * k for c in lin)
+    return tuple(min(1.0, c * (1 + float(t))) for c in lin)
 
 
 def mix(a, b, t):
@@ -63,8 +67,8 @@ def shade(c, t):
 # Piece cells: the hand-written templates carry tones; the face colour is solved so that the mean colour of the
 # cell (linear light, what a player's eye averages over a small tile) stays the piece colour.
 
-PIECE_COLOURS = ['#dd6e7b', '#b79e23', '#c0ff3a', '#3df4d2', '#62aec4',
-                 '#236588', '#26167f', '#a160e3', '#7f183e', '#8d603c']
+PIECE_COLOURS = ['#ff929b', '#b3a20f', '#bfff39', '#36f7d5', '#8bb5fd',
+                 '#00919c', '#011a9e', '#a45cff', '#7d173d', '#a36c3a']
 
 SHAPE_RE = re.compile(r'<(polygon|path|circle)\b([^>]*?)data-tone="([^"]+)"([^>]*)/>', re.S)
 
@@ -144,7 +148,7 @@ def piece_svg(template, colour):
     rest = [0.0, 0.0, 0.0]
     for tone, a in cover:
         if tone != 'face':
-            col = toned(fill, float(tone))
+            col = toned(fill, tone)
             for k in range(3):
                 rest[k] += a * col[k]
     face = tuple((fill[k] * total - rest[k]) / face_area for k in range(3))
@@ -152,7 +156,7 @@ def piece_svg(template, colour):
 
     def paint(m):
         tone = m.group(3)
-        col = colours['face'] if tone == 'face' else rgb_hex(tuple(to_srgb(v) for v in toned(fill, float(tone))))
+        col = colours['face'] if tone == 'face' else rgb_hex(tuple(to_srgb(v) for v in toned(fill, tone)))
         return '<%s%sfill="%s"%s/>' % (m.group(1), m.group(2), col, m.group(4))
     return SHAPE_RE.sub(paint, text)
 
@@ -771,9 +775,9 @@ def table():
 
     # --- puzzle and arcade scenes
     g = 'res/velora/game/'
-    # The tray: pieces rest on it, so it is as dark as the board's sockets, and opaque, so that nothing of the
+    # The tray: pieces rest on it, so it is the board sockets' violet-black, and opaque, so that nothing of the
     # background shows through it (a background hexagon under a slot read as an empty slot).
-    gen(g + 'btn2 .png', 716, 436, plate(716, 436, 40, colour='#141206', opacity=0.95))
+    gen(g + 'btn2 .png', 716, 436, plate(716, 436, 40, colour='#110c28', opacity=0.97))
     gen(g + 'diban.png', 704, 648, plate(704, 648, 44, opacity=0.5))
     gen(g + 'HINTS1.png', 186, 96, bulb_badge(186, 96))
     gen(g + 'hints2.png', 96, 30, caption(96, 30, 'HINTS', colour='#ffffff', stroke='#84560a'))
