@@ -2,11 +2,13 @@
 
 #include "engine/core/Log.h"
 #include "game/model/tools/LevelTools.h"
+#include "game/model/tools/TrayColours.h"
+#include "game/model/tools/TrayFit.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdint>
-#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -201,6 +203,21 @@ bool LevelCollection::Build(int nThreads, std::string& strError)
         if (!GenerateDistinct(vecNew, nThreads, strError)) return false;
     }
     ChooseBlocks(true);
+    // Two pieces of one tray colour must not meet on the finished board; the renaming keeps the tray's room if it
+    // can, else the room the generator asks for. A level no pack takes may keep its codes.
+    for (std::size_t n = 0; n < m_vecLevels.size(); ++n)
+    {
+        tagGeneratedLevel& level = m_vecLevels[n];
+        if (level.nPieces <= TrayColours::kPictures) continue;
+        if (!TrayColours::SeparateTwins(level.vecMap, level.nMargin) &&
+            !TrayColours::SeparateTwins(level.vecMap, ParamsFor(0, level.nPieces).nMinMargin) && m_vecPack[n] > 0)
+        {
+            strError = "level " + std::to_string(n + 1) +
+                       " keeps two pieces of one colour side by side: " + ToolText::JoinMapLine(level.vecMap);
+            return false;
+        }
+        level.nMargin = TrayFit::FitMargin(level.vecMap);
+    }
     return true;
 }
 
@@ -237,7 +254,8 @@ std::vector<LevelCollection::tagShortfall> LevelCollection::ChooseBlocks(bool bA
             const bool bLast = b + 1 == nBlocks;
             std::vector<std::size_t> vecFit;
             for (std::size_t n : vecPools[p][b])
-                if (m_vecLevels[n].solve.nSolutions == 1 && fnNodes(n) >= nFloor && (bLast || fnNodes(n) <= nCeiling)) vecFit.push_back(n);
+                if (m_vecLevels[n].solve.nSolutions == 1 && fnNodes(n) >= nFloor && (bLast || fnNodes(n) <= nCeiling))
+                    vecFit.push_back(n);
             std::vector<std::size_t> vecChosen;
             if (bLast && b > 0)
                 vecChosen.assign(vecFit.end() - static_cast<std::ptrdiff_t>(std::min(nWanted, vecFit.size())),
@@ -246,8 +264,8 @@ std::vector<LevelCollection::tagShortfall> LevelCollection::ChooseBlocks(bool bA
                 vecChosen.assign(vecFit.begin(),
                                  vecFit.begin() + static_cast<std::ptrdiff_t>(std::min(nWanted, vecFit.size())));
             if (vecChosen.size() < nWanted)
-                vecShort.push_back({static_cast<int>(p) + 1, static_cast<int>(b),
-                                    static_cast<int>(nWanted - vecChosen.size())});
+                vecShort.push_back(
+                    {static_cast<int>(p) + 1, static_cast<int>(b), static_cast<int>(nWanted - vecChosen.size())});
             // The next block starts no easier than the median of this block's last ten.
             if (!vecChosen.empty())
             {
