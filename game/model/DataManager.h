@@ -74,8 +74,7 @@ public:
     // --- Scene link ----------------------------------------------------------------------------------------------
     // Registers the scene that receives event codes, replacing any earlier one. The handler is a member function
     // of the receiver taking the code.
-    template <class T>
-    void setCallBackFunc(T* pTarget, void (T::*pfnHandler)(int))
+    template <class T> void setCallBackFunc(T* pTarget, void (T::*pfnHandler)(int))
     {
         m_pCallBackTarget = pTarget;
         if (pTarget != nullptr && pfnHandler != nullptr)
@@ -256,6 +255,10 @@ public:
     int m_nLevel = 1;
     int m_nHighScore = 0;
     int m_nScore = 0;
+    // The bonus of the latest line clear and the world point amid its cells, until the arcade scene has shown its
+    // "+N" there (it sets the points back to 0).
+    int m_nClearPoints = 0;
+    Vec2 m_v2ClearAt;
 
     const char* const m_szKeyUnlockLevel1 = "key_unlock_level_1";
     const char* const m_szKeyUnlockLevel2 = "key_unlock_level_2";

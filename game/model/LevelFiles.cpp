@@ -17,8 +17,7 @@ constexpr const char* kArcadeFile = "data/arcade.txt";
 int ReadIntMember(const rapidjson::Value& object, const char* szName)
 {
     const auto it = object.FindMember(szName);
-    if (it == object.MemberEnd() || !it->value.IsInt())
-        return 0;
+    if (it == object.MemberEnd() || !it->value.IsInt()) return 0;
     return it->value.GetInt();
 }
 } // namespace
@@ -27,8 +26,7 @@ void DataManager::InitLevelData()
 {
     const std::string strCounts = FileUtils::GetInstance().GetStringFromFile(kLevelCountFile);
     std::string strFault;
-    if (strCounts.empty())
-        LOG_WARN("data", "%s: missing or empty; the game has no packs", kLevelCountFile);
+    if (strCounts.empty()) LOG_WARN("data", "%s: missing or empty; the game has no packs", kLevelCountFile);
     // A garbage count would show as a pack without levels: the whole catalogue is refused instead, as if missing.
     else if (m_vecLevelCt = LevelText::ParseLevelCounts(strCounts, strFault); !strFault.empty())
         LOG_WARN("data", "%s: %s; the game has no packs", kLevelCountFile, strFault.c_str());
@@ -95,6 +93,7 @@ void DataManager::InitSceneData()
 
     m_nHighScore = CheckedSettings::Read(m_szKeyScoreHigh, 0, 0);
     m_nScore = CheckedSettings::Read(m_szKeyScoreCurrent, 0, 0);
+    m_nClearPoints = 0;
 
     m_vecTips.clear();
     m_vecTipRims.clear();
@@ -131,8 +130,7 @@ void DataManager::InitMapData()
         {
             if (vecRow.size() != vecRows.front().size())
             {
-                LOG_WARN("data", "%s: line %d has rows of different lengths; level refused", strFile.c_str(),
-                         m_nLevel);
+                LOG_WARN("data", "%s: line %d has rows of different lengths; level refused", strFile.c_str(), m_nLevel);
                 return;
             }
         }
@@ -143,9 +141,7 @@ void DataManager::InitMapData()
 
 std::pair<int, int> DataManager::GetPackBlockCt(int nPack)
 {
-    if (nPack == -1)
-        nPack = m_nPack;
-    if (nPack < 1 || nPack > static_cast<int>(m_vecPackBlockCt.size()))
-        return {0, 0};
+    if (nPack == -1) nPack = m_nPack;
+    if (nPack < 1 || nPack > static_cast<int>(m_vecPackBlockCt.size())) return {0, 0};
     return m_vecPackBlockCt[nPack - 1];
 }

@@ -18,6 +18,9 @@
 #include "game/ui/TutorialDlg.h"
 #include "game/ui/UIManager.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <initializer_list>
 #include <string>
 
@@ -46,6 +49,36 @@ float FitScale(BitmapLabel& label, const std::string& strText, float fRoom)
     label.SetString(strShown);
     return fRoom > 0.0f && fWidth > fRoom ? fRoom / fWidth : 1.0f;
 }
+// The score counts up to its new value while the label grows, so it arrives when the bump turns.
+class CountTo : public FiniteTimeAction
+{
+public:
+    CountTo(float fDuration, int nFrom, int nTo) : FiniteTimeAction(fDuration), m_nFrom(nFrom), m_nTo(nTo) {}
+    void Update(float fProgress) override
+    {
+        auto* pLabel = dynamic_cast<BitmapLabel*>(m_pTarget);
+        if (pLabel == nullptr) return;
+        const float fAt = std::clamp(fProgress, 0.0f, 1.0f);
+        const long long nShown = m_nFrom + std::llround(static_cast<double>(m_nTo - m_nFrom) * fAt);
+        pLabel->SetString(std::to_string(nShown));
+    }
+
+private:
+    long long m_nFrom, m_nTo;
+};
+
+// The "+N" of a line clear: it pops up amid the cleared cells, rises and fades while they fly off.
+constexpr const char* kClearFont = "fonts/score.fnt";
+constexpr Color3B kClearColour{255, 216, 74};
+constexpr float kClearPopSeconds = 0.12f;
+constexpr float kClearRiseSeconds = 0.9f;
+constexpr float kClearRise = 110.0f;
+constexpr float kClearFadeSeconds = 0.3f;
+constexpr float kClearScale = 0.85f;
+constexpr float kClearMargin = 90.0f;
+constexpr int kZClearPoints = 30;
+constexpr float kGlobalZClearPoints = 3.0f;
+
 constexpr float kReliveDelaySeconds = 0.3f;
 constexpr const char* kRetryKey = "game_end_retry";
 // Drawing orders of the piece cells: resting on the board, and flying off (as the line removal launches them).
@@ -106,6 +139,7 @@ bool GamePlaySingle::Init()
     std::unique_ptr<Node> pLayout = LayoutLoader::Load(kLayout);
     if (!pLayout) pLayout = Node::Create(); // the loader has named the file; the scene stays usable (back key, pause)
     Node* pRoot = AddChild(std::move(pLayout));
+    m_pLayoutRoot = pRoot;
     pRoot->SetContentSize(g_szScreen);
     LayoutLoader::ApplyLayout(pRoot, g_szScreen);
 
@@ -244,15 +278,23 @@ void GamePlaySingle::CallBackEvent(int nCode)
     DataManager& data = DataManager::GetInstance();
     if (nCode == kEventScoreChanged)
     {
+        if (data.m_nClearPoints > 0)
+        {
+            ShowClearPoints(data.m_nClearPoints, data.m_v2ClearAt);
+            data.m_nClearPoints = 0;
+        }
         if (m_pCurScore == nullptr) return;
         const std::string strScore = std::to_string(data.m_nScore);
         BitmapLabel* pLabel = m_pCurScore;
-        // A second change within the bump restarts it with the newer score.
+        // A second change within the bump restarts it with the newer score, counting on from what it shows.
         pLabel->StopAllActions();
+        const int nShown = std::atoi(pLabel->GetString().c_str());
         const float fFit = FitScale(*pLabel, strScore, m_fScoreRoom);
-        pLabel->RunAction(Sequence::Make(ScaleTo::Create(kScoreBumpSeconds, kScoreBumpScale * fFit),
-                                         CallFunc::Create([pLabel, strScore]() { pLabel->SetString(strScore); }),
-                                         ScaleTo::Create(kScoreBumpSeconds, fFit)));
+        pLabel->RunAction(
+            Sequence::Make(Spawn::Make(ScaleTo::Create(kScoreBumpSeconds, kScoreBumpScale * fFit),
+                                       std::make_unique<CountTo>(kScoreBumpSeconds, nShown, data.m_nScore)),
+                           CallFunc::Create([pLabel, strScore]() { pLabel->SetString(strScore); }),
+                           ScaleTo::Create(kScoreBumpSeconds, fFit)));
         return;
     }
     if (nCode != kEventSweepDone) return;
@@ -263,6 +305,34 @@ void GamePlaySingle::CallBackEvent(int nCode)
         return;
     }
     ShowGameEnd();
+}
+
+void GamePlaySingle::ShowClearPoints(int nPoints, Vec2 v2World)
+{
+    if (m_pLayoutRoot == nullptr) return;
+    // Without its font (one log line) the label still runs its course, unseen.
+    std::unique_ptr<BitmapLabel> pOwned = BitmapLabel::Create();
+    BitmapLabel* pLabel = pOwned.get();
+    pLabel->SetFontFile(kClearFont);
+    pLabel->SetAlignment(eTextAlignCenter);
+    pLabel->SetString("+" + std::to_string(nPoints));
+    pLabel->SetName("clear_points");
+    pLabel->SetColor(kClearColour);
+    // Above the cells that fly off meanwhile.
+    pLabel->SetGlobalZOrder(kGlobalZClearPoints);
+    pLabel->SetAnchorPoint(Vec2(0.5f, 0.5f));
+    // Kept whole on screen, also for a clear along the board's edge.
+    const float fHalf = std::max(kClearMargin, 0.5f * kClearScale * pLabel->GetContentSize().width);
+    v2World.x = std::clamp(v2World.x, fHalf, std::max(fHalf, g_szScreen.width - fHalf));
+    pLabel->SetPosition(m_pLayoutRoot->ConvertToNodeSpace(v2World));
+    pLabel->SetScale(0.4f * kClearScale);
+    m_pLayoutRoot->AddChild(std::move(pOwned), kZClearPoints);
+    pLabel->RunAction(Sequence::Make(
+        Spawn::Make(MoveBy::Create(kClearRiseSeconds, Vec2(0.0f, kClearRise)),
+                    Sequence::Make(ScaleTo::Create(kClearPopSeconds, kClearScale),
+                                   DelayTime::Create(kClearRiseSeconds - kClearPopSeconds - kClearFadeSeconds),
+                                   FadeOut::Create(kClearFadeSeconds))),
+        CallFunc::Create([pLabel]() { pLabel->RemoveFromParent(); })));
 }
 
 void GamePlaySingle::ShowGameEnd()
@@ -292,11 +362,11 @@ void GamePlaySingle::CallBackUI(int nCode)
 {
     MarlAdSDK::on_HideNAtiveAd();
     if (nCode != eBtnRelive) return;
-    RunAction(Sequence::Make(DelayTime::Create(kReliveDelaySeconds),
-                             CallFunc::Create(DataManager::GetInstance().ForThisScene(
-                                 [this]()
-                                 {
-                                     DataManager::GetInstance().ReliveGame();
-                                     GroupCellsByColour();
-                                 }))));
+    RunAction(
+        Sequence::Make(DelayTime::Create(kReliveDelaySeconds), CallFunc::Create(DataManager::GetInstance().ForThisScene(
+                                                                   [this]()
+                                                                   {
+                                                                       DataManager::GetInstance().ReliveGame();
+                                                                       GroupCellsByColour();
+                                                                   }))));
 }

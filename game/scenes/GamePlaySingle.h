@@ -40,6 +40,7 @@ public:
     // Button codes of the UI manager: 8 the relive was chosen.
     void CallBackUI(int nCode);
 
+    Node* m_pLayoutRoot = nullptr;
     BitmapLabel* m_pCurScore = nullptr;
     BitmapLabel* m_pHighScore = nullptr;
     // Widths the two score labels may take inside their pills (the current score's at the top of its bump).
@@ -56,6 +57,8 @@ public:
 private:
     // The result dialog, or the relive offer when it is enabled and still available.
     void ShowGameEnd();
+    // The points of a line clear, rising from the point amid the cleared cells.
+    void ShowClearPoints(int nPoints, Vec2 v2World);
     // Orders the piece cells on the board and in flight by colour, so they are drawn in few calls.
     void GroupCellsByColour();
     // Blocks the back key and the pause button: the board is busy, the game is over, or the tutorial runs.

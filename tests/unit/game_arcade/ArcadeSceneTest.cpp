@@ -198,9 +198,12 @@ TEST_F(ArcadeScene, ScoreChangeBumpsTheLabelAndShowsTheNewScore)
     pScene->CallBackEvent(kEventScoreChanged);
     TickSeconds(0.15f);
     EXPECT_GT(pScene->m_pCurScore->GetScaleX(), 1.05f);
-    EXPECT_EQ(pScene->m_pCurScore->GetString(), "0") << "the text changes at the top of the bump";
+    const int nHalfway = std::stoi(pScene->m_pCurScore->GetString());
+    EXPECT_GT(nHalfway, 0) << "the score counts up while the label grows";
+    EXPECT_LT(nHalfway, 37);
     TickSeconds(0.2f);
-    EXPECT_EQ(pScene->m_pCurScore->GetString(), "37");
+    EXPECT_EQ(pScene->m_pCurScore->GetString(), "37") << "and arrives at the top of the bump";
+    EXPECT_EQ(pScene->FindChildRecursive("clear_points"), nullptr) << "no line, no \"+N\"";
     TickSeconds(0.35f);
     EXPECT_FLOAT_EQ(pScene->m_pCurScore->GetScaleX(), 1.0f);
 
@@ -363,12 +366,21 @@ TEST_F(ArcadeScene, DropThatClearsLinesButLeavesNoMoveEndsTheGameAfterTheFlight)
     ASSERT_NE(Data().m_vecMoveBlock[2].first.nShape, 10) << "this seed refills with a single; pick another";
     EXPECT_EQ(Data().m_nScore, 10 + 1 + 150);
     EXPECT_TRUE(Data().m_bGameOver);
+    // The clear's points rise from amid the five lines: the board's centre cell.
+    auto* pPoints = dynamic_cast<BitmapLabel*>(pScene->FindChildRecursive("clear_points"));
+    ASSERT_NE(pPoints, nullptr);
+    EXPECT_EQ(pPoints->GetString(), "+150");
+    const Vec2 v2Centre = Data().m_pMapNode->ConvertToWorldSpace(Data().m_vecMapBlock[4][4].pTop->GetPosition());
+    const Vec2 v2Points = pPoints->GetParent()->ConvertToWorldSpace(pPoints->GetPosition());
+    EXPECT_NEAR(v2Points.x, v2Centre.x, 40.0f);
+    EXPECT_NEAR(v2Points.y, v2Centre.y, 40.0f);
     TickSeconds(0.5f);
     EXPECT_FALSE(UI().GetUI(eUISettle)) << "the cells are still flying";
     Settle();
     TickSeconds(0.5f);
     EXPECT_TRUE(UI().GetUI(eUISettle));
     EXPECT_EQ(pScene->m_pCurScore->GetString(), "161");
+    EXPECT_EQ(pScene->FindChildRecursive("clear_points"), nullptr) << "gone with the flight";
     EXPECT_FALSE(HasBoardKeys());
 }
 } // namespace ArcadeTest
