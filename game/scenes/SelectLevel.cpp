@@ -40,6 +40,12 @@ constexpr float kDotY = 150.0f;
 // 64 apart: the dots' touch areas (their pictures are 64 x 88 of transparent room around the dot) meet but do
 // not overlap, and ten pages still fit the design width.
 constexpr float kDotStep = 64.0f;
+// Where the rows would stand further apart than the columns (tall screens), the buttons grow instead, up to this
+// much, keeping at least the gap between them, and the grid keeps a square pitch in the middle of the page.
+// The grown grid may come closer to the screen's sides.
+constexpr float kMaxGrow = 1.15f;
+constexpr float kMinGapX = 20.0f;
+constexpr float kGrowSideMargin = 24.0f;
 // What a level number keeps clear of its button's left and right edges.
 constexpr float kNumberInset = 22.0f;
 constexpr float kDotFadeSeconds = 0.1f;
@@ -131,8 +137,27 @@ void SelectLevel::AddLevels(Node* pRoot)
     const float fMargin = 0.5f * (fW - g_szDesign.width) + kSideMargin;
     const float fGapX = (fW - static_cast<float>(kColumns) * fBtnW - 2.0f * fMargin) / static_cast<float>(kColumns + 1);
     const float fGapY = (fH - static_cast<float>(kRows) * fBtnH - kRowBands) / static_cast<float>(kRows + 1);
-    const float fX0 = fMargin + fGapX + 0.5f * fBtnW;
-    const float fY0 = fH - kTopBand - fGapY - 0.5f * fBtnH;
+    float fScale = 1.0f;
+    float fPitchX = fBtnW + fGapX;
+    float fPitchY = fBtnH + fGapY;
+    float fX0 = fMargin + fGapX + 0.5f * fBtnW;
+    float fY0 = fH - kTopBand - fGapY - 0.5f * fBtnH;
+    if (fBtnW > 0.0f && fPitchY > fPitchX)
+    {
+        // With the buttons s times as large the column pitch is (W - 2M + s bw) / 5; the growth stops at the
+        // smallest gap across, and where the square grid would no longer fit the page's height.
+        const float fGrowMargin = fMargin - kSideMargin + kGrowSideMargin;
+        const float fInner = fW - 2.0f * fGrowMargin;
+        const float fByWidth = (fInner - static_cast<float>(kColumns + 1) * kMinGapX) / (kColumns * fBtnW);
+        const float fByHeight = (fH - kRowBands - static_cast<float>(kRows - 1) * fInner / (kColumns + 1)) /
+                                (static_cast<float>(kRows - 1) * fBtnW / (kColumns + 1) + fBtnH);
+        fScale = std::max(1.0f, std::min({kMaxGrow, fByWidth, fByHeight}));
+        const float fGapXScaled = (fInner - kColumns * fScale * fBtnW) / static_cast<float>(kColumns + 1);
+        fPitchX = fScale * fBtnW + fGapXScaled;
+        fPitchY = std::min(fPitchY, fPitchX);
+        fX0 = fGrowMargin + fGapXScaled + 0.5f * fScale * fBtnW;
+        fY0 = 0.5f * fH + 0.5f * static_cast<float>(kRows - 1) * fPitchY;
+    }
 
     m_nPageCt = std::max(0, (nLevels + kLevelsPerPage - 1) / kLevelsPerPage);
     Vec2 v2Dot(0.5f * (fW - static_cast<float>(m_nPageCt - 1) * kDotStep), kDotY);
@@ -185,8 +210,9 @@ void SelectLevel::AddLevels(Node* pRoot)
                 pButton->SetSwallowTouches(false);
                 const int nRow = nSlot / kColumns;
                 const int nColumn = nSlot % kColumns;
-                pButton->SetPosition(fX0 + static_cast<float>(nColumn) * (fBtnW + fGapX),
-                                     fY0 - static_cast<float>(nRow) * (fBtnH + fGapY));
+                pButton->SetScale(pButton->GetScaleX() * fScale, pButton->GetScaleY() * fScale);
+                pButton->SetPosition(fX0 + static_cast<float>(nColumn) * fPitchX,
+                                     fY0 - static_cast<float>(nRow) * fPitchY);
             }
             pPage->AddChild(std::move(pEntry), kLevelZOrder, nLevel);
         }

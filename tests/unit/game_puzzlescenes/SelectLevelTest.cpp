@@ -78,16 +78,17 @@ TEST_F(SelectLevelTest, GridFillsRowsLeftToRightFromTheTop)
 {
     SelectLevel* pScene = Open(2, 0);
     ASSERT_NE(pScene, nullptr);
-    // Buttons 120 x 120 on a 720 x 1000 page: M = 50, Gx = (720 - 480 - 100) / 5 = 28, Gy = (1000 - 600 - 100) / 6
-    // = 50; x0 = 50 + 28 + 60 = 138, y0 = 1000 - 50 - 50 - 60 = 840.
+    // Buttons 120 x 120 on a 720 x 1000 page: spread over the page the rows would be 170 apart against 148 for the
+    // columns, so the buttons grow by 1.15 (to 138) with side margins of 24: Gx = (672 - 552) / 5 = 24, a square
+    // pitch of 162 centred on the page; x0 = 24 + 24 + 69 = 117, y0 = 500 + 2 * 162 = 824.
     struct Case
     {
         int nLevel;
         float fX;
         float fY;
     };
-    for (const Case& c : {Case{1, 138.0f, 840.0f}, Case{2, 286.0f, 840.0f}, Case{4, 582.0f, 840.0f},
-                          Case{5, 138.0f, 670.0f}, Case{20, 582.0f, 160.0f}, Case{21, 138.0f, 840.0f}})
+    for (const Case& c : {Case{1, 117.0f, 824.0f}, Case{2, 279.0f, 824.0f}, Case{4, 603.0f, 824.0f},
+                          Case{5, 117.0f, 662.0f}, Case{20, 603.0f, 176.0f}, Case{21, 117.0f, 824.0f}})
     {
         Node* pEntry = LevelEntry(pScene, c.nLevel);
         ASSERT_NE(pEntry, nullptr) << c.nLevel;
@@ -95,6 +96,7 @@ TEST_F(SelectLevelTest, GridFillsRowsLeftToRightFromTheTop)
         const Node* pButton = pEntry->GetChildren().front();
         EXPECT_FLOAT_EQ(pButton->GetPositionX(), c.fX) << c.nLevel;
         EXPECT_FLOAT_EQ(pButton->GetPositionY(), c.fY) << c.nLevel;
+        EXPECT_FLOAT_EQ(pButton->GetScaleX(), 1.15f) << c.nLevel;
     }
 }
 
@@ -255,8 +257,8 @@ TEST_F(SelectLevelTest, TallScreenWidensNothingButTheGridFollowsAWideOne)
     SelectLevel* pScene = Open(2, 0);
     ASSERT_NE(pScene, nullptr);
     EXPECT_FLOAT_EQ(pScene->m_pPageView->GetContentSize().width, 1280.0f);
-    // M = 0.5 * (1280 - 720) + 50 = 330; Gx = (1280 - 480 - 660) / 5 = 28; x0 = 330 + 28 + 60 = 418.
-    EXPECT_FLOAT_EQ(Find(LevelEntry(pScene, 1), "btn_level")->GetPositionX(), 418.0f);
+    // M = 0.5 * (1280 - 720) + 50 = 330, 304 for the grown grid; x0 = 304 + 24 + 69 = 397.
+    EXPECT_FLOAT_EQ(Find(LevelEntry(pScene, 1), "btn_level")->GetPositionX(), 397.0f);
     EXPECT_FLOAT_EQ(pScene->GetChildByTag(100)->GetPositionX(), 640.0f - 64.0f);
 }
 } // namespace
