@@ -4,6 +4,8 @@
 // a lit socket for the light ones, so every hint cell also gets a light rim under it: a grey copy of the
 // lightest piece picture, a little larger than the cell, that stays while the cell above it blinks. Seen
 // through the blinking cell it turns the piece's outline into a pale, glowing patch no placed piece looks like.
+// The blink stays between 60% and all of the piece's colour: fainter, the light rim would wash every hint to
+// the same near white, and hints of different pieces would look alike.
 
 #include "engine/action/Actions.h"
 #include "engine/core/Node.h"
@@ -15,8 +17,8 @@
 namespace
 {
 constexpr int kZHint = 4; // above the board's cell layers (-1 to 2)
-constexpr uint8_t kHintOpacityHigh = 150;
-constexpr uint8_t kHintOpacityLow = 50;
+constexpr uint8_t kHintOpacityHigh = 255;
+constexpr uint8_t kHintOpacityLow = 153;
 constexpr float kHintFadeSeconds = 0.5f;
 constexpr int kZHintRim = 3; // under the hint cells, above the board's cell layers
 // The lightest piece colour: its grey copy is near white with the cell's own bevel and dark edge.

@@ -82,14 +82,15 @@ TEST_F(HintTest, MarksThePiecesSolutionCellsWithBlinkingCopiesOfItsPicture)
         EXPECT_EQ(pHint->GetPosition(), pTop->GetPosition());
         EXPECT_FLOAT_EQ(pHint->GetRotation(), pTop->GetRotation());
         EXPECT_EQ(pHint->GetPicturePath(), "block/block_2.png"); // the colour of piece "2"
-        EXPECT_EQ(pHint->GetOpacity(), 150);
+        EXPECT_EQ(pHint->GetOpacity(), 255);
     }
-    // Down to 50 in half a second, back to 150 in the next, and again.
+    // Down to 60% (153) in half a second, back to full in the next, and again: never faint enough for the light
+    // rim under it to wash the piece's colour out.
     struct Sample
     {
         int nFrames;
         int nOpacity;
-    } samples[] = {{15, 100}, {15, 50}, {30, 150}, {30, 50}};
+    } samples[] = {{15, 204}, {15, 153}, {30, 255}, {30, 153}};
     for (const Sample& sample : samples)
     {
         Tick(sample.nFrames);
