@@ -33,6 +33,8 @@ constexpr const char* kStencilPicture = "block/stencil.png";
 constexpr int kTutorialZOrder = 100;
 // The piece's window reaches this far beyond the centres of its outer cells.
 constexpr float kPieceWindowMargin = 80.0f;
+// Above the tutorial overlay (drawn last of the ordinary layer), below its hand (10).
+constexpr float kPlacedOverMask = 1.0f;
 // The hand's fingertip sits this far from the picture's anchor.
 const Vec2 kHandOffset(20.0f, -30.0f);
 // The hint button's caption sits higher when the number shows below it.
@@ -292,7 +294,15 @@ void GamePlay::TutorialHint()
     }
 
     DataManager& data = DataManager::GetInstance();
-    if (!data.ShowTips(&m_nTutorialIndex))
+    // A piece already down is drawn above the overlay's dimming: dimmed, it looked disabled rather than placed.
+    // Only its picture rises; its touches stay behind the overlay.
+    const bool bShown = data.ShowTips(&m_nTutorialIndex);
+    for (const MoveBlock& piece : data.m_vecMoveBlock)
+        for (const auto& vecRow : piece.second)
+            for (const tagBlockMoveData& cell : vecRow)
+                if (cell.pBlock != nullptr)
+                    cell.pBlock->SetGlobalZOrder(bShown && piece.first.bPlaced ? kPlacedOverMask : 0.0f);
+    if (!bShown)
     {
         // Every piece is down: the tutorial is over. The counter moves once, with the overlay still there.
         if (pTutorial != nullptr)

@@ -421,6 +421,12 @@ TEST_F(GamePlayTest, TutorialPointsAtEachPieceInTurnAndEnds)
         EXPECT_NEAR(pPieceWindow->GetPositionY(), 0.5f * (fMinY + fMaxY), 1e-3f);
         EXPECT_NEAR(pPieceWindow->GetContentSize().width, fMaxX - fMinX + 80.0f, 1e-3f);
         EXPECT_NEAR(pPieceWindow->GetContentSize().height, fMaxY - fMinY + 80.0f, 1e-3f);
+        // The pieces already down are drawn above the overlay's dimming, the others under it.
+        for (std::size_t p = 0; p < Data().m_vecMoveBlock.size(); ++p)
+            for (const auto& vecRow : Data().m_vecMoveBlock[p].second)
+                for (const tagBlockMoveData& cell : vecRow)
+                    if (cell.pBlock != nullptr)
+                        EXPECT_EQ(cell.pBlock->GetGlobalZOrder() > 0.0f, static_cast<int>(p) < nStep) << "piece " << p;
         // The back key rests during the tutorial.
         Director::GetInstance().DispatchKeyReleased(kKeyBack);
         EXPECT_FALSE(UI().GetUI(eUIPause));
@@ -433,8 +439,13 @@ TEST_F(GamePlayTest, TutorialPointsAtEachPieceInTurnAndEnds)
         PlacePiece(nStep);
         ASSERT_TRUE(Data().m_vecMoveBlock[static_cast<size_t>(nStep)].first.bPlaced);
     }
-    // Every piece is down: the overlay is gone and the tutorial counts as done for the next scene.
+    // Every piece is down: the overlay is gone and the tutorial counts as done for the next scene; the pieces are
+    // back in the ordinary layer, under the dialogs to come.
     EXPECT_EQ(pScene->GetChildByName("clip"), nullptr);
+    for (const MoveBlock& piece : Data().m_vecMoveBlock)
+        for (const auto& vecRow : piece.second)
+            for (const tagBlockMoveData& cell : vecRow)
+                if (cell.pBlock != nullptr) EXPECT_EQ(cell.pBlock->GetGlobalZOrder(), 0.0f);
     EXPECT_EQ(SettingsStore::GetInstance().GetIntegerForKey("puzzle_tutorial_data", 0), 1);
     EXPECT_FALSE(Data().GetTutorialState());
     // The scene itself keeps the tutorial's rules until it is replaced.
