@@ -890,7 +890,8 @@ def table():
     gen(w + 'menu.png', 124, 124, icon_button(124, 'blue', 'menu', 0.46))
     gen(w + 'next.png', 248, 108, text_button(248, 108, 'green', 'NEXT', icon='next', icon_right=True))
     gen(w + 'overscore.png', 190, 44, caption(190, 44, 'SCORE', colour='#ffffff', stroke='#3d2180', spacing=2))
-    gen(w + 'overtopscore.png', 190, 44, lambda: best_caption(190, 44))
+    # Drawn from its left edge: the result dialog puts the best score after it and centres the whole row.
+    gen(w + 'overtopscore.png', 124, 44, lambda: best_caption(124, 44))
     gen(w + 'play_effect_glow09.png', 580, 580, glow_rays(580, rays=18))
     gen(w + 'replay.png', 270, 112, text_button(270, 112, 'blue', 'REPLAY', icon='replay'))
     gen(w + 'replay1.png', 380, 104, text_button(380, 104, 'blue', 'REPLAY', icon='replay'))
@@ -1010,7 +1011,7 @@ def best_caption(w, h):
     fs = h * 0.62
     tw = text_width('BEST', fs)
     isz = h * 0.8
-    left = (w - (isz + 8 + tw)) / 2
+    left = 2
     doc.icon('crown', left + isz / 2, h / 2 - 1, isz, colour='#ffd84a', shadow=(0, 2, '#3d2180', 0.6))
     doc.text('BEST', left + isz + 8 + tw / 2, h / 2, fs, stroke='#3d2180', stroke_width=max(2, fs * 0.16))
     return doc.svg()

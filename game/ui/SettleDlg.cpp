@@ -77,7 +77,19 @@ bool SettleDlg::Init()
 
     SetLabel(DialogLayer::FindNode(m_pRootNode, "tx_cur_score"), nCur);
     if (Node* pHigh = DialogLayer::FindNode(m_pRootNode, "high"))
-        SetLabel(DialogLayer::FindNode(pHigh, "tx_high_score"), nBest);
+    {
+        Node* pBest = DialogLayer::FindNode(pHigh, "tx_high_score");
+        SetLabel(pBest, nBest);
+        // The crown and BEST (the picture, drawn from its left edge) and the number after them make one row,
+        // centred on the card whatever the number's length.
+        if (pBest != nullptr)
+        {
+            const float fRow = pBest->GetPositionX() +
+                               (1.0f - pBest->GetAnchorPoint().x) * pBest->GetContentSize().width * pBest->GetScaleX();
+            pHigh->SetPositionX((pHigh->GetAnchorPoint().x * pHigh->GetContentSize().width - 0.5f * fRow) *
+                                pHigh->GetScaleX());
+        }
+    }
 
     // A layout may keep its celebration (trophy, headline) in "new_record", shown for a new best score only.
     if (Node* pRecord = m_pRootNode->FindChildRecursive("new_record")) pRecord->SetVisible(m_bNewRecord);

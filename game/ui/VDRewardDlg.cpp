@@ -1,7 +1,10 @@
 #include "game/ui/VDRewardDlg.h"
 
 #include "engine/action/Actions.h"
+#include "engine/core/Director.h"
+#include "engine/core/Scene.h"
 #include "engine/ui/BitmapLabel.h"
+#include "game/app/ScreenMetrics.h"
 #include "game/audio/AudioManager.h"
 #include "game/ui/DialogLayer.h"
 #include "game/ui/UIManager.h"
@@ -13,6 +16,26 @@ namespace
 {
 constexpr const char* kLayout = "res/csb/video.csb";
 constexpr float kLightTurnSeconds = 3.0f;
+// What the OK button keeps between itself and the puzzle tray's top border.
+constexpr float kTrayClearance = 18.0f;
+
+// The dialog is drawn around the screen's centre; on a screen where its OK button would reach the puzzle tray's
+// top border, everything moves up until the button sits clear above it.
+void KeepClearOfTray(Node* pRoot)
+{
+    Scene* pScene = Director::GetInstance().GetRunningScene();
+    Node* pTray = pScene != nullptr ? pScene->FindChildRecursive("tray_bg") : nullptr;
+    Node* pOk = pRoot != nullptr ? pRoot->FindChildRecursive("btn_ok") : nullptr;
+    if (pTray == nullptr || pTray->GetParent() == nullptr || pOk == nullptr || pOk->GetParent() != pRoot) return;
+    const Rect box = pTray->GetBoundingBox();
+    const float fTrayTop = pTray->GetParent()->ConvertToWorldSpace(Vec2(box.GetMidX(), box.GetMaxY())).y;
+    const float fCentre = 0.5f * g_szScreen.height + pRoot->GetPositionY();
+    const float fHeight = pOk->GetContentSize().height;
+    const float fBottom = fCentre + pOk->GetPositionY() - pOk->GetAnchorPoint().y * fHeight;
+    const float fTop = fBottom + fHeight;
+    if (fTop + kTrayClearance <= fTrayTop || fBottom >= fTrayTop + kTrayClearance) return;
+    pRoot->SetPositionY(pRoot->GetPositionY() + fTrayTop + kTrayClearance - fBottom);
+}
 } // namespace
 
 std::unique_ptr<VDRewardDlg> VDRewardDlg::createLayer()
@@ -28,6 +51,7 @@ bool VDRewardDlg::Init()
     AudioManager::GetInstance().PlaySound(eAudioWin, false);
     DialogLayer::SizeToScreen(*this);
     m_pRootNode = DialogLayer::LoadLayout(*this, kLayout);
+    KeepClearOfTray(m_pRootNode);
 
     const std::vector<Node*> vecButtons = DialogLayer::BindButtons(
         m_pRootNode, {"btn_ok"}, [this](Widget* pSender, eTouchEventType eType) { touchEvent(pSender, eType); });

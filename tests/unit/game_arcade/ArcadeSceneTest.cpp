@@ -451,6 +451,37 @@ TEST_F(ArcadeRealAssets, ResultAndReliveDialogsFindTheirNodes)
 
 namespace ArcadeTest
 {
+TEST_F(ArcadeRealAssets, ResultDialogCentresCrownBestAndNumberAsOneRow)
+{
+    // The caption picture as the loading scene leaves it, unscrambled in the cache.
+    ASSERT_NE(of_get_texture_decode("res/velora/win/overtopscore.png"), nullptr);
+    for (int nBest : {7, 1234567})
+    {
+        SCOPED_TRACE("best " + std::to_string(nBest));
+        FinishTutorial();
+        SaveGame(AllPlayable(), 2, {{1, 0}, {2, 3}, {3, 6}}, 5);
+        Store().SetIntegerForKey("score_high", nBest);
+        ASSERT_NE(StartScene(), nullptr);
+        Settle();
+        TickSeconds(1.0f);
+        Node* pSettle = UI().GetUIDlg(eUISettle);
+        ASSERT_NE(pSettle, nullptr);
+        Node* pHigh = pSettle->FindChildRecursive("high");
+        ASSERT_NE(pHigh, nullptr);
+        Node* pNumber = pHigh->FindChildRecursive("tx_high_score");
+        ASSERT_NE(pNumber, nullptr);
+        EXPECT_EQ(LabelText(pNumber), std::to_string(nBest));
+        // From the crown (the picture's left edge) to the number's last digit, in the card's space (its centre
+        // is the origin).
+        const float fLeft = pHigh->GetBoundingBox().GetMinX();
+        const float fRight = pHigh->ConvertToWorldSpace(Vec2(pNumber->GetBoundingBox().GetMaxX(), 0.0f)).x -
+                             pHigh->GetParent()->ConvertToWorldSpace(Vec2(0.0f, 0.0f)).x;
+        EXPECT_GT(fRight - fLeft, 150.0f);
+        EXPECT_NEAR(fLeft + fRight, 0.0f, 2.0f) << fLeft << " .. " << fRight;
+        UI().ResetUI();
+    }
+}
+
 TEST_F(ArcadeRealAssets, SevenDigitScoresStayInsideTheirPills)
 {
     FinishTutorial();
