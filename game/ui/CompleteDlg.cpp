@@ -4,9 +4,12 @@
 #include "engine/core/Sprite.h"
 #include "engine/store/Random.h"
 #include "engine/ui/BitmapLabel.h"
+#include "engine/ui/Button.h"
+#include "game/app/SwitchScene.h"
 #include "game/audio/AudioManager.h"
 #include "game/model/DataManager.h"
 #include "game/platform/MarlAdSDK.h"
+#include "game/scenes/HelloWorld.h"
 #include "game/ui/DialogLayer.h"
 #include "game/ui/UIManager.h"
 
@@ -23,6 +26,24 @@ constexpr int kGiftEvery = 20;
 // The rate prompt waits for the player's fifth launch.
 constexpr int kRateFromLaunch = 5;
 constexpr float kLightTurnSeconds = 3.0f;
+
+// The end of the game: the line under the picture becomes a gold headline, and the menu button goes home.
+constexpr const char* kFinaleText = "ALL LEVELS DONE!";
+constexpr const char* kFinaleFont = "fonts/title.fnt";
+constexpr Color3B kFinaleColour{255, 216, 74};
+constexpr float kFinaleWidth = 520.0f;
+constexpr const char* kHomePicture = "res/velora/win/home.png";
+
+// The level just solved is the last of the last pack, and every other pack is solved already (the unlock level
+// of a finished pack lies past its last level). The unlock level of this pack is raised only after the dialog.
+bool FinishesTheGame(DataManager& data)
+{
+    const int nPacks = static_cast<int>(data.m_vecLevelCt.size());
+    if (nPacks == 0 || data.m_nPack != nPacks || data.GetNextLevel()) return false;
+    for (int p = 1; p < nPacks; ++p)
+        if (data.GetUnlockLevel_2(p) <= data.m_vecLevelCt[static_cast<size_t>(p - 1)]) return false;
+    return true;
+}
 } // namespace
 
 std::unique_ptr<CompleteDlg> CompleteDlg::createLayer()
@@ -77,6 +98,9 @@ bool CompleteDlg::Init()
     if (!data.GetNextLevel())
         if (auto* pNext = dynamic_cast<Widget*>(DialogLayer::FindNode(m_pRootNode, "btn_next")))
             pNext->SetEnabled(false);
+
+    m_bFinale = FinishesTheGame(data);
+    if (m_bFinale) ShowFinale();
 
     const bool bRatePrompt = m_bRatePrompt;
     ui.BtnAnimation(vecButtons,
@@ -136,8 +160,35 @@ void CompleteDlg::touchEvent(Widget* pSender, eTouchEventType eType)
         ui.BtnClick(this, eBtnReplay);
     else if (strName == "btn_next")
         ui.BtnClick(this, eBtnNextLevel);
+    else if (strName == "btn_menu" && m_bFinale)
+    {
+        if (GetTag() == kNativeAdTag) MarlAdSDK::on_HideNAtiveAd();
+        SwitchScene(HelloWorld::Create());
+    }
     else if (strName == "btn_menu")
         ui.BtnClick(this, eBtnLevels);
+}
+
+void CompleteDlg::ShowFinale()
+{
+    if (Node* pNext = DialogLayer::FindNode(m_pRootNode, "btn_next")) pNext->SetVisible(false);
+    if (auto* pMenu = dynamic_cast<Button*>(DialogLayer::FindNode(m_pRootNode, "btn_menu")))
+        pMenu->LoadTextureNormal(kHomePicture);
+    Node* pLine = m_pRootNode->FindChildRecursive("line1");
+    const Vec2 v2At = pLine != nullptr ? pLine->GetPosition() : Vec2(0.0f, -140.0f);
+    if (pLine != nullptr) pLine->SetVisible(false);
+    std::unique_ptr<BitmapLabel> pOwned = BitmapLabel::Create();
+    BitmapLabel* pHeadline = pOwned.get();
+    pHeadline->SetName("finale");
+    pHeadline->SetFontFile(kFinaleFont);
+    pHeadline->SetAlignment(eTextAlignCenter);
+    pHeadline->SetString(kFinaleText);
+    pHeadline->SetAnchorPoint(Vec2(0.5f, 0.5f));
+    pHeadline->SetColor(kFinaleColour);
+    pHeadline->SetPosition(v2At);
+    const float fWidth = pHeadline->GetContentSize().width;
+    if (fWidth > kFinaleWidth) pHeadline->SetScale(kFinaleWidth / fWidth);
+    m_pRootNode->AddChild(std::move(pOwned), 1);
 }
 
 bool CompleteDlg::onTouchBegan(Touch* pTouch, Event* /*pEvent*/)

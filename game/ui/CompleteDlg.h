@@ -34,4 +34,10 @@ public:
     std::string m_strLayout;
     bool m_bRatePrompt = false;
     int m_nGiftHints = 0;
+    // The level just solved was the last one of the game with every other level solved too: the dialog says so,
+    // has no NEXT, and its menu button leads back to the main menu.
+    bool m_bFinale = false;
+
+private:
+    void ShowFinale();
 };

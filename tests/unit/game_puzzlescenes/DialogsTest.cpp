@@ -4,6 +4,7 @@
 
 #include "PuzzleScenesFixture.h"
 
+#include "game/scenes/HelloWorld.h"
 #include "game/ui/CompleteDlg.h"
 #include "game/ui/HintDlg.h"
 #include "game/ui/VDRewardDlg.h"
@@ -174,6 +175,49 @@ TEST_F(DialogsTest, NextIsDisabledOnAPacksLastLevel)
         EXPECT_EQ(pNext->IsEnabled(), bEnabled) << nLevel;
         pDialog->RemoveFromParent();
     }
+}
+
+TEST_F(DialogsTest, TheLastLevelOfTheGameEndsItAndTheMenuButtonGoesHome)
+{
+    SettingsStore& store = SettingsStore::GetInstance();
+    // Packs 1 to 4 solved (their unlock levels past their last levels); pack 5 open up to its last level, 5.
+    for (int p = 1; p <= 4; ++p)
+        store.SetIntegerForKey("key_unlock_level_1_" + std::to_string(p), kPackLevels[static_cast<size_t>(p - 1)] + 1);
+    store.SetIntegerForKey("key_unlock_level_1_5", 5);
+    struct Case
+    {
+        const char* szWhat;
+        int nPack;
+        int nLevel;
+        int nPackTwoUnlock;
+        bool bFinale;
+    };
+    for (const Case& c :
+         {Case{"the game's last level", 5, 5, 46, true}, Case{"an earlier level", 5, 4, 46, false},
+          Case{"another pack's last level", 4, 20, 46, false}, Case{"pack 2 still open", 5, 5, 30, false}})
+    {
+        SCOPED_TRACE(c.szWhat);
+        store.SetIntegerForKey("key_unlock_level_1_2", c.nPackTwoUnlock);
+        CompleteDlg* pDialog = ShowComplete(c.nPack, c.nLevel);
+        ASSERT_NE(pDialog, nullptr);
+        EXPECT_EQ(pDialog->m_bFinale, c.bFinale);
+        EXPECT_EQ(pDialog->m_pRootNode->FindChildRecursive("finale") != nullptr, c.bFinale);
+        Node* pNext = Find(pDialog->m_pRootNode, "btn_next");
+        ASSERT_NE(pNext, nullptr);
+        EXPECT_EQ(pNext->IsVisible(), !c.bFinale);
+        pDialog->RemoveFromParent();
+    }
+
+    // Home from the end: the main menu, and no setting beyond those the completion itself writes.
+    store.SetIntegerForKey("key_unlock_level_1_2", 46);
+    CompleteDlg* pDialog = ShowComplete(5, 5);
+    ASSERT_NE(pDialog, nullptr);
+    TickSeconds(1.5f);
+    auto* pMenu = dynamic_cast<Widget*>(Find(pDialog->m_pRootNode, "btn_menu"));
+    ASSERT_NE(pMenu, nullptr);
+    pDialog->touchEvent(pMenu, eTouchEventTypeEnded);
+    EXPECT_NE(WaitFor<HelloWorld>(), nullptr);
+    EXPECT_EQ(store.GetIntegerForKey("key_unlock_level_1_5", 0), 5) << "the dialog itself stores no progress";
 }
 
 TEST_F(DialogsTest, CompleteButtonsPopInAndTheLightTurns)
