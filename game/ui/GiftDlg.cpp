@@ -35,6 +35,20 @@ std::string HintCount(int n)
 {
     return "*" + std::to_string(n);
 }
+
+// A collected day: its tile and captions dimmed (every colour multiplied by this), its light off, a check on it.
+constexpr Color3B kCollectedTint{150, 144, 178};
+// Today's item stands a little larger than the others, in front of them.
+constexpr float kTodayScale = 1.1f;
+constexpr int kTodayZOrder = 1;
+
+void MarkCollected(Node* pItem)
+{
+    for (Node* pChild : pItem->GetChildren())
+        if (pChild->GetName() != "done") pChild->SetColor(kCollectedTint);
+    SetShown(pItem, "deng", false);
+    SetShown(pItem, "done", true);
+}
 } // namespace
 
 std::unique_ptr<GiftDlg> GiftDlg::createLayer()
@@ -93,11 +107,14 @@ void GiftDlg::GiftAnimation()
             SetShown(pItem, "lbHintCount", false);
             SetShown(pItem, "today", true);
             SetShown(pItem, "lihe2", true);
+            pItem->SetScale(kTodayScale);
+            pItem->SetLocalZOrder(kTodayZOrder);
             SetLabel(pItem, "lbHintCount", HintCount(m_nGiftDay));
         }
         else if (i < m_nGiftDay)
         {
             SetLabel(pItem, "lbHintCount", HintCount(i));
+            MarkCollected(pItem);
         }
         else
         {

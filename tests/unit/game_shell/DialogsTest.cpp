@@ -197,8 +197,14 @@ TEST_F(DialogsTest, GiftShowsPastTodayAndFutureDaysAndCreditsAtOnce)
         {
             EXPECT_EQ(label(pItem, "lbHintCount"), "*" + std::to_string(i));
             EXPECT_TRUE(shown(pItem, "lbHintCount")) << i;
-            EXPECT_TRUE(shown(pItem, "deng")) << i;
             EXPECT_FALSE(shown(pItem, "lihe")) << i;
+            // Collected: checked, its light off, its tile and captions dimmed (the check itself is not).
+            EXPECT_TRUE(shown(pItem, "done")) << i;
+            EXPECT_FALSE(shown(pItem, "deng")) << i;
+            for (const char* szDimmed : {"tile", "day", "lbDay", "lbHintCount"})
+                EXPECT_LT(pItem->FindChildRecursive(szDimmed)->GetDisplayedColor().r, 200) << i << " " << szDimmed;
+            EXPECT_EQ(pItem->FindChildRecursive("done")->GetDisplayedColor().g, 232) << i;
+            EXPECT_FLOAT_EQ(pItem->GetScale(), 1.0f) << i;
         }
         else if (i == 4)
         {
@@ -207,9 +213,15 @@ TEST_F(DialogsTest, GiftShowsPastTodayAndFutureDaysAndCreditsAtOnce)
                 EXPECT_FALSE(shown(pItem, szHidden)) << szHidden;
             EXPECT_TRUE(shown(pItem, "today"));
             EXPECT_TRUE(shown(pItem, "lihe2"));
+            EXPECT_FALSE(shown(pItem, "done"));
+            // Today's day stands out: larger than the others, in front of them, not dimmed.
+            EXPECT_GT(pItem->GetScale(), 1.05f);
+            EXPECT_EQ(pItem->FindChildRecursive("tile")->GetDisplayedColor().r, 255);
         }
         else
         {
+            EXPECT_FALSE(shown(pItem, "done")) << i;
+            EXPECT_FLOAT_EQ(pItem->GetScale(), 1.0f) << i;
             EXPECT_FALSE(shown(pItem, "deng")) << i;
             EXPECT_FALSE(shown(pItem, "lbHintCount")) << i;
             EXPECT_TRUE(shown(pItem, "lihe")) << i;
