@@ -279,6 +279,41 @@ TEST_F(DialogsTest, RewardDialogShowsTheAmountUnderATurningLight)
     EXPECT_NEAR(std::fmod(Find(pDialog->m_pRootNode, "logo_bg")->GetRotation(), 360.0f), 90.0f, 4.0f);
 }
 
+TEST_F(DialogsTest, RewardDialogKeepsItsOkClearOfTheTrayBorder)
+{
+    // The tray's top border a little above, a little below, and far below where OK would sit by its layout (its
+    // centre 200 below the screen's): only a border that OK would touch moves the dialog, up, OK 18 above it.
+    struct Case
+    {
+        float fTrayTop; // relative to the screen's centre
+        bool bMoves;
+    };
+    for (const Case& c : {Case{-150.0f, true}, Case{-230.0f, true}, Case{-420.0f, false}})
+    {
+        SCOPED_TRACE("tray top " + std::to_string(c.fTrayTop));
+        std::unique_ptr<Node> pTray = Node::Create();
+        pTray->SetName("tray_bg");
+        pTray->SetAnchorPoint(Vec2(0.5f, 1.0f));
+        pTray->SetContentSize(Size(700.0f, 300.0f));
+        pTray->SetPosition(Vec2(0.5f * g_szScreen.width, 0.5f * g_szScreen.height + c.fTrayTop));
+        Node* pTrayNode = m_pScene->AddChild(std::move(pTray));
+        VDRewardDlg* pDialog = Show(VDRewardDlg::createLayer());
+        ASSERT_NE(pDialog, nullptr);
+        Node* pOk = Find(pDialog->m_pRootNode, "btn_ok");
+        ASSERT_NE(pOk, nullptr);
+        const float fHeight = pOk->GetContentSize().height;
+        ASSERT_GT(fHeight, 0.0f);
+        const float fBottom =
+            pDialog->m_pRootNode->GetPositionY() + pOk->GetPositionY() - pOk->GetAnchorPoint().y * fHeight;
+        if (c.bMoves)
+            EXPECT_NEAR(fBottom, c.fTrayTop + 18.0f, 0.5f);
+        else
+            EXPECT_FLOAT_EQ(pDialog->m_pRootNode->GetPositionY(), 0.0f);
+        pDialog->RemoveFromParent();
+        pTrayNode->RemoveFromParent();
+    }
+}
+
 TEST_F(DialogsTest, DialogsClaimTheFirstFingerOnly)
 {
     HintDlg* pHint = Show(HintDlg::createLayer());
