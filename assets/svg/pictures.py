@@ -870,7 +870,9 @@ def table():
 
     # --- rewarded video
     v = 'res/velora/video/'
-    gen(v + 'deng.png', 540, 540, glow_rays(540, rays=16))
+    # The two turning lights are soft: made at half the size they are drawn (the layouts scale them by 2), a
+    # quarter of the pixels to download and upload, with no difference a player can see.
+    gen(v + 'deng.png', 270, 270, glow_rays(270, rays=16))
     gen(v + 'dian.png', 220, 220, lambda: sparkles(220))
     gen(v + 'ok.png', 270, 104, text_button(270, 104, 'green', 'OK'))
     art(v + 'surprise-gift2.png', 'gift/box_bulb.svg', 250, 230)
@@ -892,7 +894,7 @@ def table():
     gen(w + 'overscore.png', 190, 44, caption(190, 44, 'SCORE', colour='#ffffff', stroke='#3d2180', spacing=2))
     # Drawn from its left edge: the result dialog puts the best score after it and centres the whole row.
     gen(w + 'overtopscore.png', 124, 44, lambda: best_caption(124, 44))
-    gen(w + 'play_effect_glow09.png', 580, 580, glow_rays(580, rays=18))
+    gen(w + 'play_effect_glow09.png', 290, 290, glow_rays(290, rays=18))  # drawn at twice this (see deng.png)
     gen(w + 'replay.png', 270, 112, text_button(270, 112, 'blue', 'REPLAY', icon='replay'))
     gen(w + 'replay1.png', 380, 104, text_button(380, 104, 'blue', 'REPLAY', icon='replay'))
     gen(w + 'gift/title.png', 500, 100, ribbon(500, 100, 'pink', 'LEVEL GIFT'))
