@@ -11,10 +11,12 @@
 #include "hosts/common/AutomationHooks.h"
 #include "hosts/common/RedrawAutomation.h"
 #include "hosts/common/Script.h"
+#include "hosts/desktop/QuietFrames.h"
 #include "hosts/sdl/SdlSeam.h"
 
 #include <GLES2/gl2.h>
 #include <emscripten.h>
+#include <emscripten/eventloop.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -32,6 +34,11 @@ constexpr double kScriptSliceMs = 40.0;
 constexpr const char* kDataDir = "/data/";
 constexpr const char* kAssetsDir = "/res/";
 
+// A still screen with no timer due sleeps this long at most: a waking costs one animation frame.
+constexpr double kMaxQuietWait = 60.0;
+// Catching up stops one tick short of the game's next call, which the waking frame then makes, drawn.
+constexpr double kQuietMargin = 1.0e-3;
+
 WebHost* g_pCurrent = nullptr;
 
 bool ReadScriptFile(const std::string& strPath, std::string& strOut)
@@ -47,6 +54,11 @@ bool ReadScriptFile(const std::string& strPath, std::string& strOut)
 void MainLoopCallback(void* pHost)
 {
     static_cast<WebHost*>(pHost)->AnimationFrame();
+}
+
+void WakeTimerCallback(void* pHost)
+{
+    static_cast<WebHost*>(pHost)->Wake();
 }
 } // namespace
 
@@ -135,8 +147,8 @@ bool WebHost::Start(const ApplicationFactory& fnCreateApplication)
     {
         // Parsed after the launch: the game registers its own commands while it launches.
         const AutomationHooks& hooks = AutomationHooks::GetInstance();
-        const ScriptParseResult parsed = ParseScript(strScriptText, m_options.strScript,
-                                                     [&](const std::string& strName) { return hooks.HasCommand(strName); });
+        const ScriptParseResult parsed = ParseScript(
+            strScriptText, m_options.strScript, [&](const std::string& strName) { return hooks.HasCommand(strName); });
         if (parsed.bOk)
         {
             m_vecScript = parsed.vecCommands;
@@ -169,10 +181,10 @@ void WebHost::AnimationFrame()
         m_fLastFrameMs = emscripten_get_now();
         return;
     }
-    PumpEvents();
     const double fNow = emscripten_get_now();
-    const float fDelta = std::min(kMaxFrameStep, static_cast<float>((fNow - m_fLastFrameMs) / 1000.0));
+    const float fDelta = CatchUp((fNow - m_fLastFrameMs) / 1000.0);
     m_fLastFrameMs = fNow;
+    PumpEvents();
     if (m_pEmbedding->Frame(fDelta))
     {
         CheckGlErrors();
@@ -180,6 +192,69 @@ void WebHost::AnimationFrame()
         ReportMenuOnce();
     }
     FlushSavesIfChanged();
+    ReportExitRequests();
+    SleepIfQuiet(fNow);
+}
+
+float WebHost::CatchUp(double fElapsedSeconds)
+{
+    float fDelta = std::min(kMaxFrameStep, static_cast<float>(fElapsedSeconds));
+    if (m_fSleptQuiet <= 0.0) return fDelta;
+    // The frames slept through would have done nothing: their ticks run now, before the input that may have ended
+    // the sleep, so that game time and the frame count are those of a tick every interval.
+    const double fInterval = Director::GetInstance().GetAnimationInterval();
+    const QuietCatchUp catchUp =
+        SplitElapsed(std::min(fElapsedSeconds, m_fSleptQuiet + static_cast<double>(kMaxFrameStep)), fInterval);
+    m_fSleptQuiet = 0.0;
+    fDelta = static_cast<float>(catchUp.fStep);
+    for (int i = 1; i < catchUp.nTicks; ++i)
+    {
+        if (m_pEmbedding->GetQuietSeconds() <= catchUp.fStep + kQuietMargin) break;
+        m_pEmbedding->Advance(fDelta);
+    }
+    return fDelta;
+}
+
+void WebHost::SleepIfQuiet(double fTickMs)
+{
+    if (m_bScriptRunning || m_bAsleep || m_pEmbedding->IsInBackground()) return;
+    const double fQuiet = m_pEmbedding->GetQuietSeconds();
+    const double fSinceTick = (emscripten_get_now() - fTickMs) / 1000.0;
+    const double fWait =
+        QuietWaitSeconds(fQuiet, Director::GetInstance().GetAnimationInterval(), fSinceTick, kMaxQuietWait);
+    if (fWait <= 0.0) return;
+    m_bAsleep = true;
+    m_fSleptQuiet = fWait;
+    emscripten_pause_main_loop();
+    m_nWakeTimer = emscripten_set_timeout(WakeTimerCallback, fWait * 1000.0, this);
+    PageReport("sleep", "1");
+}
+
+void WebHost::Wake()
+{
+    if (!m_bAsleep) return;
+    m_bAsleep = false;
+    emscripten_clear_timeout(m_nWakeTimer);
+    m_nWakeTimer = 0;
+    emscripten_resume_main_loop();
+    PageReport("sleep", "0");
+}
+
+void WebHost::SetRedrawAlways(bool bAlways)
+{
+    Director::GetInstance().SetRedrawOnChange(!bAlways);
+    Director::GetInstance().RequestRedraw();
+    Wake();
+}
+
+void WebHost::ReportExitRequests()
+{
+    const Application* pApplication = m_pEmbedding ? m_pEmbedding->GetApplication() : nullptr;
+    if (!pApplication || pApplication->GetExitRequestCount() <= m_nExitRequestsReported) return;
+    m_nExitRequestsReported = pApplication->GetExitRequestCount();
+    // A script's exit requests are only recorded, as on the desktop; the page it runs in stays.
+    if (!m_options.strScript.empty()) return;
+    PageReport("exit", "");
 }
 
 void WebHost::ReportFirstFrameOnce()
@@ -315,9 +390,13 @@ void WebHost::PageHidden(bool bHidden)
     else
         m_pEmbedding->Foreground();
     FlushSavesIfChanged();
+    Wake();
 }
 
 void WebHost::BrowserBack()
 {
-    if (m_pEmbedding) m_pEmbedding->KeyBack();
+    if (!m_pEmbedding) return;
+    m_pEmbedding->KeyBack();
+    ReportExitRequests();
+    Wake();
 }

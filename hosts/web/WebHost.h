@@ -10,6 +10,10 @@
 //   browser's back button and the tab's visibility arrive from the page (BrowserBack, PageHidden).
 // - Saves: the data directory is IndexedDB-backed (mounted by the page before main); after a frame in which
 //   settings.db changed, the page flushes the file system to IndexedDB.
+// - A still screen sleeps: while the game is quiet (Embedding::GetQuietSeconds) the loop is paused, so the
+//   browser runs no animation frame and the tab costs nothing; the page wakes it for input, a resize or a file,
+//   a timer for the game's next scheduled call, and the ticks the sleep stepped over run on waking, as the
+//   desktop host does.
 // - A script (the page's ?script=) runs a slice of commands per animation frame, with the desktop's commands and
 //   dump; its outcome goes to the page for the browser tests.
 
@@ -45,6 +49,11 @@ public:
     // From the page: the tab was hidden or shown; the browser's back button.
     void PageHidden(bool bHidden);
     void BrowserBack();
+    // From the page: something the game may want to see happened (input, a resize, a file arrived): a loop asleep
+    // through a still screen takes animation frames again.
+    void Wake();
+    // Every frame drawn (the redraw benchmark's other side) or only changed ones.
+    void SetRedrawAlways(bool bAlways);
 
     // The state dump as JSON text, at any moment (browser tests read the game between real inputs).
     std::string DumpText();
@@ -72,6 +81,12 @@ private:
     void FinishScript(const ScriptOutcome& outcome);
     // Hands the page every saved file that changed since the last time, for IndexedDB.
     void FlushSavesIfChanged();
+    // The game asked to leave (the back key on the main menu): the page leaves as the phone leaves the app.
+    void ReportExitRequests();
+    // After a frame: while the game is quiet, no animation frames until input, a file or its next timer.
+    void SleepIfQuiet(double fTickMs);
+    // The ticks a sleep stepped over, run on waking; the frame's own step.
+    float CatchUp(double fElapsedSeconds);
 
     CommandLine m_options;
     bool m_bGlCheck = false;
@@ -82,6 +97,10 @@ private:
     double m_fLastFrameMs = 0.0;
     bool m_bFirstFrameReported = false;
     bool m_bMenuReported = false;
+    int m_nExitRequestsReported = 0;
+    bool m_bAsleep = false;
+    double m_fSleptQuiet = 0.0; // how long the last sleep meant to last, seconds
+    long m_nWakeTimer = 0;      // emscripten_set_timeout's id while asleep with a timer due
 
     std::unique_ptr<ScriptRunner> m_pRunner;
     std::vector<ScriptCommand> m_vecScript;

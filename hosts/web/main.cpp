@@ -41,6 +41,18 @@ EMSCRIPTEN_KEEPALIVE void pentavo_browser_back()
     if (WebHost* pHost = WebHost::GetCurrent()) pHost->BrowserBack();
 }
 
+// Input, a resize or the tab coming back: a loop asleep through a still screen runs again.
+EMSCRIPTEN_KEEPALIVE void pentavo_wake()
+{
+    if (WebHost* pHost = WebHost::GetCurrent()) pHost->Wake();
+}
+
+// The redraw benchmark's two sides: every frame drawn (1) or only the frames whose picture changed (0).
+EMSCRIPTEN_KEEPALIVE void pentavo_set_redraw_always(int nAlways)
+{
+    if (WebHost* pHost = WebHost::GetCurrent()) pHost->SetRedrawAlways(nAlways != 0);
+}
+
 // The store's last transaction handed to its writer (0: none yet); the page compares it with what it has stored.
 EMSCRIPTEN_KEEPALIVE double pentavo_saves_sequence()
 {
@@ -74,11 +86,13 @@ EMSCRIPTEN_KEEPALIVE void pentavo_deliver_file(const char* szPath, uint8_t* pDat
     std::vector<uint8_t> vecData(pData, pData + std::max(0, nSize));
     std::free(pData);
     FileUtils::GetInstance().DeliverFile(szPath, std::move(vecData));
+    pentavo_wake();
 }
 
 EMSCRIPTEN_KEEPALIVE void pentavo_give_up_file(const char* szPath)
 {
     FileUtils::GetInstance().FileDelivered(szPath);
+    pentavo_wake();
 }
 
 // The pictures of the launch in the order it reads them, for the page to fetch in that order: the loading

@@ -9,29 +9,45 @@ import puppeteer from "puppeteer-core";
 export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 export const CHROMIUM = process.env.PENTAVO_CHROMIUM || "/usr/bin/chromium";
 
-// serve.py on a free port; resolves to {url, stop}.
-export function startServer(site) {
+// serve.py on a free port (args: more of its options, e.g. --lan); resolves to {url, output, stop} once it has
+// printed its address. plain: Python's own static server instead, which sends no special header.
+export function startServer(site, { args = [], plain = false, env = {} } = {}) {
   return new Promise((resolve, reject) => {
-    const server = spawn("/usr/bin/python3", [path.join(ROOT, "hosts/web/serve.py"), site, "--port", "0"],
-                         { stdio: ["ignore", "pipe", "inherit"] });
+    const argv = plain ? ["-m", "http.server", "--bind", "127.0.0.1", "--directory", site, "0"]
+                       : [path.join(ROOT, "hosts/web/serve.py"), site, "--port", "0", ...args];
+    const server = spawn("/usr/bin/python3", argv, { stdio: ["ignore", "pipe", "pipe"],
+                                                   env: { ...process.env, PYTHONUNBUFFERED: "1", ...env } });
     let text = "";
-    server.stdout.on("data", (chunk) => {
-      text += chunk;
-      const match = text.match(/(http:\/\/127\.0\.0\.1:\d+\/)/);
-      if (match) resolve({ url: match[1], stop: () => server.kill() });
+    let resolved = false;
+    const stopped = new Promise((r) => server.on("exit", r));
+    const handle = { output: () => text, stderr: "", stop: () => { server.kill(); return stopped; } };
+    const look = () => {
+      const match = plain ? text.match(/Serving HTTP on 127\.0\.0\.1 port (\d+)/)
+                          : text.match(/(https?:\/\/127\.0\.0\.1:\d+\/)/);
+      if (match && !resolved) {
+        resolved = true;
+        // After one more moment: serve.py prints the rest of what it has to say right after its address.
+        setTimeout(() => resolve({ ...handle, url: plain ? `http://127.0.0.1:${match[1]}/` : match[1] }), 100);
+      }
+    };
+    server.stdout.on("data", (chunk) => { text += chunk; look(); });
+    server.stderr.on("data", (chunk) => {
+      handle.stderr += chunk;
+      if (plain) { text += chunk; look(); } else if (!env.PENTAVO_SERVE_COUNT) process.stderr.write(chunk);
     });
-    server.on("exit", (code) => reject(new Error("serve.py exited with " + code)));
+    server.on("exit", (code) => { if (!resolved) reject(new Error("the server exited with " + code + "\n" + text)); });
   });
 }
 
-export async function startBrowser() {
+// extraArgs: more of chromium's switches (a test that needs a browser of its own).
+export async function startBrowser(extraArgs = []) {
   return puppeteer.launch({
     executablePath: CHROMIUM,
     headless: true,
     protocolTimeout: 600000,
     args: ["--no-sandbox", "--enable-unsafe-swiftshader", "--use-angle=swiftshader", "--ignore-gpu-blocklist",
            "--autoplay-policy=user-gesture-required", "--disable-background-timer-throttling",
-           "--disable-renderer-backgrounding", "--disable-backgrounding-occluded-windows"],
+           "--disable-renderer-backgrounding", "--disable-backgrounding-occluded-windows", ...extraArgs],
   });
 }
 

@@ -244,9 +244,13 @@ async function replayTouchesInView(page, touches) {
   }
 }
 
+// Game time moves only while the game has something to do: a still screen sleeps (its time catches up when it
+// wakes), so the wait also ends once the game has slept for as long.
 async function waitGameSeconds(page, seconds) {
-  const start = await page.evaluate(() => window.pentavo.dump().time);
-  await page.waitForFunction((s, d) => window.pentavo.dump().time >= s + d, { timeout: 60000, polling: 50 }, start, seconds);
+  const start = await page.evaluate(() => ({ time: window.pentavo.dump().time, wall: performance.now() }));
+  await page.waitForFunction((s, d) => window.pentavo.dump().time >= s.time + d ||
+                                       (window.pentavo.asleep && performance.now() >= s.wall + 1000 * d),
+                             { timeout: 60000, polling: 50 }, start, seconds);
 }
 
 const VIEWPORT = { width: 720, height: 1280 };
@@ -324,7 +328,8 @@ async function openTouchPage(context, server, saves) {
 async function main() {
   fs.mkdirSync(SHOTS, { recursive: true });
   const server = await startServer(SITE);
-  const browser = await startBrowser();
+  // pentavo-lan.test: an address of this machine that is not a secure context (plain HTTP, not localhost).
+  const browser = await startBrowser(["--host-resolver-rules=MAP pentavo-lan.test 127.0.0.1"]);
   try {
     for (const c of CASES) {
       await test(`scenario ${c.name}: desktop and web dumps identical`, async () => {
@@ -395,6 +400,9 @@ async function main() {
           }
           const errors = await page.evaluate(() => window.pentavo.glErrors);
           assert(errors.length === 0, "WebGL errors: " + errors.join(", "));
+          // A quiet console: no warning on a normal run, the sound's included.
+          const consoleWarnings = page.pentavoConsole.filter((l) => /^warn(ing)?: /.test(l));
+          assert(consoleWarnings.length === 0, "warnings on a normal run:\n" + consoleWarnings.join("\n"));
         } finally {
           await context.close();
         }
@@ -498,6 +506,238 @@ async function main() {
         }
       });
     }
+
+    // Back on the main menu leaves the page where the phone leaves the app: the game's exit request makes the page
+    // go back in the browser's history (elsewhere back stays the game's: the test above).
+    for (const [label, press] of [["the back button", (page) => page.evaluate(() => history.back())],
+                                  ["the Escape key", (page) => page.keyboard.press("Escape")]]) {
+      await test(`page: ${label} on the main menu goes back in the browser's history`, async () => {
+        const context = await browser.createBrowserContext();
+        try {
+          const page = await openPage(context, VIEWPORT);
+          const before = server.url + "res-manifest.json";
+          await page.goto(before);
+          await loadGame(page, server.url, query({ fresh: "1", ...TOUCH_START }));
+          await page.waitForFunction(() => window.pentavo.menuMs !== null, { timeout: 60000, polling: 50 });
+          await page.waitForFunction(() => window.pentavo.dump().scene === "HelloWorld", { timeout: 20000, polling: 50 });
+          await waitGameSeconds(page, 0.6);
+          await press(page);
+          // Going back to the page's own entry first is a navigation within the page: wait for the one that leaves.
+          for (let waited = 0; page.url() !== before && waited < 15000; waited += 100) await new Promise((r) => setTimeout(r, 100));
+          assert(page.url() === before, `back on the main menu went to ${page.url()}`);
+          // The game's info line about it reached the console as info, not as a warning.
+          const lines = page.pentavoConsole.filter((l) => l.includes("exit requested"));
+          assert(lines.length > 0 && lines.every((l) => l.startsWith("info: [info] ")), "the exit's log lines: " + lines.join("; "));
+        } finally {
+          await context.close();
+        }
+      });
+    }
+
+    // A still screen sleeps: no animation frames while the game is quiet; a touch wakes it, and its time catches up
+    // with the time it slept through.
+    await test("page: a still menu takes no animation frames; input wakes it and its time catches up", async () => {
+      const context = await browser.createBrowserContext();
+      try {
+        const page = await openPage(context, { ...VIEWPORT, touch: true });
+        // Counts the game's animation frames (the browser's callbacks of its main loop).
+        await page.evaluateOnNewDocument(() => {
+          const raf = window.requestAnimationFrame.bind(window);
+          window.pentavoFrames = 0;
+          window.requestAnimationFrame = (fn) => raf((t) => { window.pentavoFrames++; fn(t); });
+        });
+        await loadGame(page, server.url, query({ fresh: "1", ...TOUCH_START }));
+        await page.waitForFunction(() => window.pentavo.menuMs !== null, { timeout: 60000, polling: 50 });
+        await page.waitForFunction(() => window.pentavo.asleep, { timeout: 20000, polling: 50 });
+        const asleep = await page.evaluate(() => ({ frames: window.pentavoFrames, time: window.pentavo.dump().time, wall: performance.now() }));
+        await new Promise((r) => setTimeout(r, 2000));
+        const still = await page.evaluate(() => ({ frames: window.pentavoFrames, asleep: window.pentavo.asleep, time: window.pentavo.dump().time }));
+        assert(still.asleep && still.frames === asleep.frames,
+               `${still.frames - asleep.frames} animation frames in 2 s of a still menu`);
+        assert(still.time === asleep.time, "game time moved while asleep");
+        // A touch on an empty part of the menu: it wakes, runs the ticks it slept through, and falls asleep again.
+        await page.touchscreen.touchStart(30, 640);
+        await page.touchscreen.touchEnd();
+        await page.waitForFunction((n) => window.pentavoFrames > n, { timeout: 5000, polling: 20 }, asleep.frames);
+        const woken = await page.evaluate(() => ({ time: window.pentavo.dump().time, wall: performance.now() }));
+        const slept = (woken.wall - asleep.wall) / 1000, caught = woken.time - asleep.time;
+        assert(Math.abs(caught - slept) < 0.3, `${slept.toFixed(2)} s slept, the game's time moved ${caught.toFixed(2)} s`);
+        await page.waitForFunction(() => window.pentavo.asleep, { timeout: 20000, polling: 50 });
+        const errors = await page.evaluate(() => window.pentavo.glErrors);
+        assert(errors.length === 0, "WebGL errors: " + errors.join(", "));
+      } finally {
+        await context.close();
+      }
+    });
+
+    // Offline: after one visit the service worker keeps the whole build; with the network off and the server gone
+    // the page starts, a real touch plays an arcade move, and the move is still there after another reload.
+    await test("offline: after one visit the game starts, plays an arcade move and keeps it with no server", async () => {
+      const { saves, recorded, touches } = await recordTouches(browser, server, "arcade_tutorial_done.settings",
+                                                               "wait 2.5\ntapnode btn_arcade\nwait 1\ndrop 0 4 4\nwait 1\n");
+      const own = await startServer(SITE);
+      const context = await browser.createBrowserContext();
+      try {
+        const page = await openPage(context, { ...VIEWPORT, touch: true });
+        await loadGame(page, own.url, query({ ...saves, ...TOUCH_START }));
+        await page.waitForFunction(() => window.pentavo.menuMs !== null, { timeout: 60000, polling: 50 });
+        // The first visit starts at once; the worker keeps the build once the menu is up.
+        await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 60000, polling: 100 });
+        await page.evaluate(() => window.pentavo.stored());
+        await own.stop();
+        await page.setOfflineMode(true);
+        const start = query({ ...TOUCH_START, glcheck: "1" }); // no saves in the address: they come from IndexedDB
+        await page.goto(own.url + "index.html?" + start, { waitUntil: "load" });
+        await page.waitForFunction(() => window.pentavo.menuMs !== null || window.pentavo.phase === "failed",
+                                   { timeout: 60000, polling: 50 });
+        const offline = await page.evaluate(() => ({ error: window.pentavo.error, build: window.pentavo.build,
+                                                      isolated: crossOriginIsolated, failed: window.pentavo.failedFiles }));
+        assert(!offline.error && offline.isolated && offline.build && offline.failed.length === 0,
+               "offline start: " + JSON.stringify(offline));
+        await waitGameSeconds(page, 0.5);
+        await replayTouches(page, touches.slice(0, 2), VIEWPORT); // tapnode btn_arcade: down, up
+        await page.waitForFunction(() => window.pentavo.dump().scene === "GamePlaySingle", { timeout: 20000, polling: 50 });
+        await waitGameSeconds(page, 1);
+        await replayTouches(page, touches.slice(2), VIEWPORT);
+        await waitGameSeconds(page, 1);
+        const after = await page.evaluate(() => window.pentavo.dump());
+        const filled = (d) => d.board.map((row) => row.map((cell) => cell.filled));
+        assert(!firstDifference(filled(recorded), filled(after)) && after.score === recorded.score && after.score > 0,
+               `offline, the touches made score ${after.score} (the scripted drop ${recorded.score})`);
+        await page.waitForFunction((n) => window.pentavo.savedSequence >= n, { timeout: 20000, polling: 50 },
+                                   await page.evaluate(() => window.pentavo.lastSequence()));
+        await page.goto(own.url + "index.html?" + start, { waitUntil: "load" });
+        await page.waitForFunction(() => window.pentavo.menuMs !== null, { timeout: 60000, polling: 50 });
+        const resumed = await page.evaluate(() => window.pentavo.dump().settings);
+        const board = (settings) => Object.fromEntries(Object.entries(settings).filter(([k]) => /^(map|move)_/.test(k)));
+        assert(Object.keys(board(after.settings)).length > 0, "the move saved no board");
+        const d = firstDifference(board(after.settings), board(resumed));
+        assert(!d, "the board saved offline is not what the next start reads: " + d);
+        const errors = await page.evaluate(() => window.pentavo.glErrors);
+        assert(errors.length === 0, "WebGL errors: " + errors.join(", "));
+      } finally {
+        await context.close();
+        await own.stop();
+      }
+    });
+
+    // A rebuilt site replaces the kept one whole on the next visit: a copy of the site is rebuilt (a changed page
+    // script, the worker stamped anew) under a running server; the next visit runs the new build, and no file of
+    // the old one is kept.
+    await test("offline: a rebuilt site is picked up whole on the next visit", async () => {
+      const copy = fs.mkdtempSync(path.join(os.tmpdir(), "pentavo-site-"));
+      fs.cpSync(SITE, copy, { recursive: true, filter: (src) => !src.startsWith(FILES) });
+      const own = await startServer(copy);
+      const context = await browser.createBrowserContext();
+      const buildOf = () => /const BUILD = "([0-9a-f]+)"/.exec(fs.readFileSync(path.join(copy, "sw.js"), "utf8"))[1];
+      try {
+        const page = await openPage(context, VIEWPORT);
+        await loadGame(page, own.url, query({ fresh: "1", ...TOUCH_START }));
+        await page.waitForFunction(() => window.pentavo.menuMs !== null, { timeout: 60000, polling: 50 });
+        await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 60000, polling: 100 });
+        const oldBuild = buildOf();
+        fs.appendFileSync(path.join(copy, "pentavo-page.js"), "\n// rebuilt\n");
+        execFileSync("/usr/bin/python3", [path.join(ROOT, "hosts/web/stamp_site.py"), path.join(ROOT, "hosts/web/page/sw.js"), copy]);
+        const newBuild = buildOf();
+        assert(newBuild !== oldBuild, "the stamp did not change with the page script");
+        await page.goto(own.url + "index.html?" + query(TOUCH_START), { waitUntil: "load" });
+        await page.waitForFunction(() => window.pentavo.menuMs !== null || window.pentavo.phase === "failed",
+                                   { timeout: 60000, polling: 50 });
+        const state = await page.evaluate(async () => ({
+          error: window.pentavo.error, build: window.pentavo.build, caches: await caches.keys(),
+          script: await (await fetch("pentavo-page.js")).text() }));
+        assert(!state.error, "the rebuilt site failed: " + state.error);
+        assert(state.build === newBuild, `the page runs build ${state.build}, the site is ${newBuild} (was ${oldBuild})`);
+        assert(state.script.endsWith("// rebuilt\n"), "the page script served is not the rebuilt one");
+        assert(JSON.stringify(state.caches) === JSON.stringify(["pentavo-" + newBuild]), "kept builds: " + state.caches.join(", "));
+      } finally {
+        await context.close();
+        await own.stop();
+        fs.rmSync(copy, { recursive: true, force: true });
+      }
+    });
+
+    // Any static host: from a server that sends no special header the first load keeps the build and starts again
+    // through the service worker, which adds the isolation headers.
+    await test("static host: a server with no special headers runs the game after its first load", async () => {
+      const plain = await startServer(SITE, { plain: true });
+      const context = await browser.createBrowserContext();
+      try {
+        const page = await openPage(context, VIEWPORT);
+        await page.goto(plain.url + "index.html?" + query({ fresh: "1", ...TOUCH_START }), { waitUntil: "load" });
+        await page.waitForFunction(() => window.pentavo && (window.pentavo.menuMs !== null || window.pentavo.phase === "failed"),
+                                   { timeout: 120000, polling: 100 });
+        const state = await page.evaluate(() => ({ error: window.pentavo.error, isolated: crossOriginIsolated,
+                                                   build: window.pentavo.build, scene: window.pentavo.dump().scene }));
+        assert(!state.error && state.isolated && state.build && state.scene === "HelloWorld", JSON.stringify(state));
+      } finally {
+        await context.close();
+        await plain.stop();
+      }
+    });
+
+    // Each reason the page cannot run gets its own message: not a secure address (plain HTTP from another machine),
+    // a browser that lacks what the game needs, and a server without the headers where the service worker cannot
+    // add them.
+    await test("page: each reason it cannot run gets its own message", async () => {
+      const plain = await startServer(SITE, { plain: true });
+      const port = new URL(plain.url).port;
+      const cases = [
+        { kind: "insecure", url: `http://pentavo-lan.test:${port}/index.html`, words: /secure address.*--lan/s },
+        { kind: "browser", url: server.url + "index.html", words: /lacks WebAssembly/,
+          before: () => { delete window.WebAssembly; } },
+        { kind: "headers", url: plain.url + "index.html", words: /without the headers.*could not be registered/s,
+          before: () => { navigator.serviceWorker.register = () => Promise.reject(new Error("refused")); } },
+      ];
+      const messages = new Set();
+      try {
+        for (const c of cases) {
+          const context = await browser.createBrowserContext();
+          try {
+            const page = await openPage(context, VIEWPORT);
+            if (c.before) await page.evaluateOnNewDocument(c.before);
+            await page.goto(c.url, { waitUntil: "load" });
+            await page.waitForFunction(() => window.pentavo && window.pentavo.phase === "failed", { timeout: 20000, polling: 50 });
+            const state = await page.evaluate(() => ({ kind: window.pentavo.errorKind, error: window.pentavo.error,
+                                                       shown: document.getElementById("boot-text").textContent }));
+            assert(state.kind === c.kind && c.words.test(state.error) && state.shown === state.error,
+                   `${c.kind}: ${JSON.stringify(state)}`);
+            messages.add(state.error);
+          } finally {
+            await context.close();
+          }
+        }
+        assert(messages.size === cases.length, "two reasons share a message");
+      } finally {
+        await plain.stop();
+      }
+    });
+
+    // A phone on the same network: ./play --web --lan serves HTTPS with a certificate made on the spot, says where to
+    // go and what the warning will look like; the game runs over it (here over 127.0.0.1 only).
+    await test("lan: HTTPS with a certificate made here, the addresses and the warning printed, the game runs", async () => {
+      const lanDir = fs.mkdtempSync(path.join(os.tmpdir(), "pentavo-lan-"));
+      const lan = await startServer(SITE, { args: ["--lan", "--lan-dir", lanDir] });
+      const trusting = await startBrowser(["--ignore-certificate-errors"]);
+      try {
+        const out = lan.output();
+        assert(lan.url.startsWith("https://127.0.0.1:"), "address: " + lan.url);
+        assert(/not private/.test(out) && /Proceed/.test(out) && /fingerprint/.test(out), "the warning is not described:\n" + out);
+        const phones = out.split("\n").filter((l) => l.includes("on a phone")).length;
+        const addresses = execFileSync("hostname", ["-I"], { encoding: "utf8" }).split(/\s+/).filter((a) => a && !a.includes(":"));
+        assert(phones === addresses.length, `${phones} phone addresses printed for ${addresses.length} on this machine`);
+        const mode = fs.statSync(path.join(lanDir, "key.pem")).mode & 0o777;
+        assert(mode === 0o600, "the key file's mode is " + mode.toString(8));
+        const page = await openPage(trusting, VIEWPORT);
+        await loadGame(page, lan.url, query({ fresh: "1", ...TOUCH_START }));
+        await page.waitForFunction(() => window.pentavo.menuMs !== null, { timeout: 60000, polling: 50 });
+        assert(await page.evaluate(() => crossOriginIsolated && isSecureContext), "not an isolated secure page over HTTPS");
+      } finally {
+        await trusting.close();
+        await lan.stop();
+        fs.rmSync(lanDir, { recursive: true, force: true });
+      }
+    });
 
     await test("saves: what an earlier page kept in IDBFS is read once and kept in the page's own store", async () => {
       const dir = path.join(FILES, "migrate");

@@ -1,7 +1,8 @@
 // The page around the game: streams the asset tree into the game while it runs (with the progress it really
 // makes), reads the saves from IndexedDB (and stores every saved file the game hands over), turns the address's
 // query into the game's command line, and connects what only the page sees: the tab's visibility, the browser's
-// back button, and the first touch that may start audio.
+// back button, and the first touch that may start audio. A service worker (sw.js) keeps the whole build for
+// offline play and serves it cross-origin isolated, so any static server will do.
 //
 // Query: the desktop host's options without the dashes, e.g. ?seed=7&today=2026-03-01&script=tests/scenario/x.txt
 // (a script is fetched relative to the page), plus glcheck=1 (report every WebGL error after each frame) and
@@ -32,6 +33,11 @@
     fetchedBytes: 0,
     totalBytes: 0,
     savesStored: 0,        // IndexedDB transactions of saved files completed
+    exitRequests: 0,       // the game asked to leave (the page went back in the history)
+    asleep: false,         // the loop sleeps through a still screen (no animation frames)
+    sleeps: 0,             // ... how many times it fell asleep
+    build: null,           // the build the service worker serves (null: none serves this page)
+    errorKind: null,       // why the page failed: insecure, headers, browser or game
     savedSequence: 0,      // the newest settings.db commit (the store's sequence) that IndexedDB holds
     log: [],
     readFile: (path) => Module.FS.readFile(path),
@@ -42,12 +48,32 @@
     dump: () => JSON.parse(Module.UTF8ToString(Module._pentavo_dump())),
   };
 
-  function fail(text) {
+  // kind: why the game cannot run here ("insecure", "headers", "browser", or "game" for anything else), so that a
+  // player is told the real cause.
+  function fail(text, kind = "game") {
     state.phase = "failed";
     state.error = text;
+    state.errorKind = kind;
     boot.classList.remove("gone");
+    boot.classList.add("failed");
     bootText.textContent = text;
     console.error("pentavo: " + text);
+  }
+
+  // --- One progress bar from the first byte to the menu: every byte of the start (compiled game, its scripts,
+  // the asset tree), as they arrive --------------------------------------------------------------------------------
+  const progress = { done: 0, total: 0, runtime: {}, shown: -1 };
+  function showProgress() {
+    const fraction = progress.total ? Math.min(1, progress.done / progress.total) : 0;
+    const percent = Math.floor(fraction * 1000) / 10;
+    if (percent === progress.shown) return;
+    progress.shown = percent;
+    bootFill.style.width = percent + "%";
+  }
+  function counted(bytes) {
+    progress.done += bytes;
+    state.fetchedBytes = progress.done;
+    showProgress();
   }
 
   // --- Saves: every file of /data as one IndexedDB record, written whole as the game hands it over ------------
@@ -159,6 +185,8 @@
   const fullPath = (rel) => "/res/" + rel;
   const tree = {
     files: [],          // the manifest's [path, size], paths relative to res/
+    aliases: new Map(), // path -> the other names of the same bytes (the site keeps one copy)
+    original: new Map(),// such another name -> the path kept
     queue: [],          // paths not requested yet, in fetch order
     held: [],           // [path, bytes or null] that arrived before the compiled game was ready
     arrived: new Set(), // paths handed over (or given up)
@@ -175,13 +203,15 @@
 
   // The game keeps the tree's files in memory (its loader thread reads them there, not through this thread).
   function handOver(rel, bytes) {
-    if (!bytes) {
-      Module.ccall("pentavo_give_up_file", null, ["string"], [fullPath(rel)]);
-      return;
+    for (const name of [rel, ...(tree.aliases.get(rel) || [])]) {
+      if (!bytes) {
+        Module.ccall("pentavo_give_up_file", null, ["string"], [fullPath(name)]);
+        continue;
+      }
+      const pointer = bytes.length ? Module._malloc(bytes.length) : 0;
+      if (bytes.length) new Uint8Array(Module.wasmMemory.buffer, pointer, bytes.length).set(bytes);
+      Module.ccall("pentavo_deliver_file", null, ["string", "number", "number"], [fullPath(name), pointer, bytes.length]);
     }
-    const pointer = bytes.length ? Module._malloc(bytes.length) : 0;
-    if (bytes.length) new Uint8Array(Module.wasmMemory.buffer, pointer, bytes.length).set(bytes);
-    Module.ccall("pentavo_deliver_file", null, ["string", "number", "number"], [fullPath(rel), pointer, bytes.length]);
   }
 
   function launchFilesIn() {
@@ -189,22 +219,28 @@
   }
 
   function arrive(rel, bytes) {
-    if (bytes) {
-      state.fetchedBytes += bytes.length;
-      bootFill.style.width = (100 * state.fetchedBytes / Math.max(1, state.totalBytes)).toFixed(1) + "%";
-    }
     if (tree.gameReady) handOver(rel, bytes); else tree.held.push([rel, bytes]);
-    tree.arrived.add(rel);
-    state.arrived.push(rel);
-    if (tree.arrived.size === tree.files.length) state.treeMs = performance.now();
+    for (const name of [rel, ...(tree.aliases.get(rel) || [])]) {
+      tree.arrived.add(name);
+      state.arrived.push(name);
+    }
+    if (tree.arrived.size === tree.files.length + tree.original.size) state.treeMs = performance.now();
     if (launchFilesIn()) { tree.launchWaiters.forEach((w) => w()); tree.launchWaiters = []; }
   }
 
   async function readManifest() {
-    const manifest = JSON.parse(new TextDecoder().decode(await fetchBytes("res-manifest.json")));
+    const manifest = JSON.parse(new TextDecoder().decode(await fetchBytes("res-manifest.json", false)));
     tree.files = manifest.files;
-    state.totalBytes = manifest.bytes;
-    state.treeFiles = manifest.files.length;
+    for (const [alias, rel] of Object.entries(manifest.aliases || {})) {
+      tree.original.set(alias, rel);
+      tree.aliases.set(rel, [...(tree.aliases.get(rel) || []), alias]);
+    }
+    // Everything the start downloads: the compiled game and its scripts, then the tree.
+    progress.total += manifest.bytes + Object.values(manifest.runtime || {}).reduce((a, b) => a + b, 0);
+    progress.runtime = manifest.runtime || {};
+    showProgress();
+    state.totalBytes = progress.total;
+    state.treeFiles = manifest.files.length + tree.original.size;
     // What the launch reads on this thread first, then the pictures, which go into the loader's order once the
     // game can say it.
     const paths = manifest.files.map(([rel]) => rel);
@@ -245,6 +281,7 @@
         if (done) break;
         chunks.push(value);
         size += value.length;
+        counted(value.length);
       }
       if (chunks.length === 1) return { bytes: chunks[0] };
       const bytes = new Uint8Array(size);
@@ -294,19 +331,21 @@
   function streamIntoGame() {
     const lines = Module.UTF8ToString(Module._pentavo_launch_pictures()).split("\n");
     const gap = lines.indexOf("");
-    const known = new Set(tree.files.map(([rel]) => rel));
+    const names = [...tree.files.map(([rel]) => rel), ...tree.original.keys()];
+    const known = new Set(names);
     // The game names a picture as its loader looks it up (under the tree or one of its search paths).
-    const inTree = (name) => known.has(name) ? name : tree.files.map(([rel]) => rel).find((rel) => rel.endsWith("/" + name));
+    const inTree = (name) => known.has(name) ? name : names.find((rel) => rel.endsWith("/" + name));
+    const kept = (rel) => tree.original.get(rel) || rel;
     const loadingPictures = lines.slice(0, gap).map(inTree).filter(Boolean);
     state.loaderOrder = lines.slice(gap + 1).filter(Boolean).map(inTree).filter(Boolean);
-    const ordered = lines.filter(Boolean).map(inTree).filter(Boolean);
+    const ordered = lines.filter(Boolean).map(inTree).filter(Boolean).map(kept);
     const queued = new Set(tree.queue);
     const first = [...new Set(ordered)].filter((rel) => queued.has(rel));
     const firstSet = new Set(first);
     tree.queue.splice(0, tree.queue.length, ...tree.queue.filter((rel) => !isPicture(rel)), ...first,
                       ...tree.queue.filter((rel) => isPicture(rel) && !firstSet.has(rel)));
 
-    const coming = tree.files.map(([rel]) => rel).filter((rel) => !tree.arrived.has(rel));
+    const coming = names.filter((rel) => !tree.arrived.has(rel));
     Module.ccall("pentavo_expect_files", null, ["string", "string"], ["/res/", coming.map(fullPath).join("\n")]);
     for (const [rel, bytes] of tree.held) handOver(rel, bytes);
     tree.held = [];
@@ -319,10 +358,15 @@
     return new Promise((resolve) => { if (launchFilesIn()) resolve(); else tree.launchWaiters.push(resolve); });
   }
 
-  async function fetchBytes(url) {
+  // count: the bytes go into the start's progress. The service worker answers from the kept build; without one the
+  // browser asks the server whether its copy is still current.
+  async function fetchBytes(url, count = false) {
     const response = await fetch(url, { cache: "no-cache" });
     if (!response.ok) throw new Error(url + ": HTTP " + response.status);
-    return new Uint8Array(await response.arrayBuffer());
+    if (!state.build) state.build = response.headers.get("Pentavo-Build");
+    const bytes = new Uint8Array(await response.arrayBuffer());
+    if (count) counted(bytes.length);
+    return bytes;
   }
 
   async function fetchScript() {
@@ -371,12 +415,23 @@
       Module._pentavo_page_hidden(document.hidden ? 1 : 0);
     });
     // The browser's back button is the phone's back key: the page keeps one entry of its own on top, so going
-    // back stays on the page and the game decides (a dialog closes, the menu asks to leave).
+    // back stays on the page and the game decides (a dialog closes; on the main menu the game asks to leave,
+    // and the page goes back past its own entries: leave()).
     history.pushState({ pentavo: true }, "");
     addEventListener("popstate", () => {
+      if (leaving) return;
       history.pushState({ pentavo: true }, "");
       Module._pentavo_browser_back();
     });
+    // A loop asleep through a still screen wakes for whatever the game may want to see.
+    const wake = () => Module._pentavo_wake();
+    for (const e of ["pointerdown", "pointermove", "pointerup", "pointercancel", "touchstart", "touchmove", "touchend",
+                     "touchcancel", "mousedown", "mousemove", "mouseup", "wheel", "keydown", "keyup", "resize",
+                     "focus", "pageshow"]) {
+      addEventListener(e, wake, { capture: true, passive: true });
+    }
+    if (window.visualViewport) visualViewport.addEventListener("resize", wake, { passive: true });
+    canvas.addEventListener("webglcontextrestored", wake);
     // Audio may only start from a gesture: the game opens its audio device (and so its audio context) in the
     // handler of the first event the browser counts as one (a touch's end, a click, a key), never before.
     const gestures = ["pointerdown", "pointerup", "touchend", "mousedown", "keydown"];
@@ -389,17 +444,62 @@
     canvas.focus();
   }
 
+  // The game asked to leave (the back key on the main menu): as a phone leaves the app, the page goes back in the
+  // browser's history, past the entry it keeps for the back button. Opened with nothing before it, it stays.
+  let leaving = false;
+  function leave() {
+    state.exitRequests++;
+    if (history.length <= 2) return;
+    leaving = true;
+    history.go(-2);
+    // Still here after a while (the history had nothing before this page): back to listening.
+    setTimeout(() => { leaving = false; }, 1000);
+  }
+
+  // The game's log lines ("[level] tag: message" on stderr) at their own level in the console; what the runtime
+  // itself writes there stays a warning, but for its notice that the page's thread waited on a lock: it does so
+  // only for the moments the picture loader holds a lock they share (never for a file: those it never waits for).
+  const consoleLevel = { debug: "debug", info: "info", warn: "warn", error: "error" };
+  const runtimeNotices = /^Blocking on the main thread is very dangerous/;
+  function printErr(text) {
+    state.log.push(text);
+    const level = /^\[(debug|info|warn|error)\] /.exec(text);
+    console[level ? consoleLevel[level[1]] : runtimeNotices.test(text) ? "debug" : "warn"](text);
+  }
+
   // --- The game's module ---------------------------------------------------------------------------------------
   window.Module = {
     canvas: canvas,
     print: (text) => { state.log.push(text); console.log(text); },
-    printErr: (text) => { state.log.push(text); console.warn(text); },
+    printErr,
+    // The compiled game compiles while it downloads, and its bytes count in the start's progress.
+    instantiateWasm: (imports, receive) => {
+      (async () => {
+        const response = await fetch("pentavo.wasm", { cache: "no-cache" });
+        if (!response.ok) throw new Error("pentavo.wasm: HTTP " + response.status);
+        const body = response.body.pipeThrough(new TransformStream({
+          transform(chunk, controller) { counted(chunk.length); controller.enqueue(chunk); },
+        }));
+        const result = await WebAssembly.instantiateStreaming(
+          new Response(body, { headers: { "Content-Type": "application/wasm" } }), imports);
+        receive(result.instance, result.module);
+      })().catch((e) => fail("the compiled game could not be loaded: " + String(e && e.message || e)));
+      return {};
+    },
     pentavoReport: (kind, text) => {
       if (kind === "frame") {
         state.firstFrameMs = performance.now();
-        boot.classList.add("gone");
+        // The cover goes; the bar stays over the loading screen until the menu.
+        boot.classList.add("over-game");
       } else if (kind === "menu") {
         state.menuMs = performance.now();
+        boot.classList.add("gone");
+        afterMenu();
+      } else if (kind === "exit") {
+        leave();
+      } else if (kind === "sleep") {
+        state.asleep = text === "1";
+        if (state.asleep) state.sleeps++;
       } else if (kind === "touch") {
         const [id, phase, x, y] = text.split(" ").map(Number);
         state.touches.push({ id, phase, x, y });
@@ -416,8 +516,9 @@
     onAbort: (what) => fail("the game stopped: " + what),
     onRuntimeInitialized: () => {
       state.runtimeMs = performance.now();
+      counted(progress.runtime["pentavo.worker.js"] || 0);
       (async () => {
-        await manifestRead;
+        await Module.pentavoManifestRead;
         await Promise.all([streamIntoGame(), mountSaves()]);
         const script = await fetchScript();
         bootText.textContent = "Starting";
@@ -429,17 +530,152 @@
     },
   };
 
-  if (!window.crossOriginIsolated) {
-    // The game's loader and sound decoder are threads, which a browser allows only to an isolated page.
-    fail("This page must be served with the headers Cross-Origin-Opener-Policy: same-origin and " +
-         "Cross-Origin-Embedder-Policy: require-corp (./play --web does).");
-    return;
+  // --- Starting: the reasons it cannot run, each with its own message; the kept build; then the game -----------
+  function insecureMessage() {
+    return "This page was opened at " + location.origin + ", which the browser does not count as a secure " +
+           "address (plain HTTP from another machine), and it runs the game only on one: HTTPS, or http://localhost " +
+           "on the same machine. To play on a phone on your network, start ./play --web --lan and open the https:// " +
+           "address it prints.";
   }
-  const manifestRead = readManifest();
-  tree.fetches = kFetchesBeforeGame;
-  manifestRead.then(fetchQueued, (e) => fail(String(e && e.message || e)));
-  const script = document.createElement("script");
-  script.src = "pentavo.js";
-  script.onerror = () => fail("pentavo.js could not be loaded");
-  document.body.appendChild(script);
+  function unsupportedFeatures() {
+    const missing = [];
+    if (typeof WebAssembly !== "object" || !WebAssembly.instantiateStreaming) missing.push("WebAssembly");
+    if (typeof Worker !== "function") missing.push("web workers");
+    if (typeof indexedDB !== "object" || !indexedDB) missing.push("IndexedDB");
+    if (typeof TransformStream !== "function") missing.push("streams");
+    const probe = document.createElement("canvas");
+    if (!probe.getContext("webgl")) missing.push("WebGL");
+    return missing;
+  }
+  function unsupportedMessage(missing) {
+    return "This browser cannot run the game: it lacks " + missing.join(", ") + ". A current Chrome, Firefox, Safari " +
+           "or Edge has everything it needs.";
+  }
+  function headersMessage(why) {
+    return "The server sends this page without the headers Cross-Origin-Opener-Policy: same-origin and " +
+           "Cross-Origin-Embedder-Policy: require-corp, which the game needs for its threads, and the page's service " +
+           "worker, which adds them on any server, " + why + ". Serve the folder with ./play --web, or with any " +
+           "server that sends the two headers.";
+  }
+
+  const withTimeout = (promise, ms) => Promise.race([promise, new Promise((_, reject) => setTimeout(() => reject(new Error("timed out")), ms))]);
+  const serviceWorkers = "serviceWorker" in navigator ? navigator.serviceWorker : null;
+  if (serviceWorkers) {
+    serviceWorkers.addEventListener("message", (event) => {
+      const m = event.data || {};
+      if (m.pentavo === "installing" && state.phase === "keeping") {
+        bootText.textContent = "Keeping the game for offline play";
+        bootFill.style.width = (100 * m.done / Math.max(1, m.total)).toFixed(1) + "%";
+      }
+    });
+  }
+
+  // A worker that has kept every file of its build and waits: it takes over now, before this page loads anything,
+  // and the page starts again from it (from the kept files: nothing is downloaded twice).
+  async function takeNewerBuild(registration) {
+    // The check the browser makes on every visit, awaited: a rebuilt site is picked up on this visit, not the next.
+    try { await withTimeout(registration.update(), 5000); } catch (e) { /* offline, or the server is away */ }
+    const installing = registration.installing;
+    if (installing) {
+      state.phase = "keeping";
+      await new Promise((resolve) => {
+        const check = () => { if (installing.state !== "installing") resolve(); };
+        installing.addEventListener("statechange", check);
+        check();
+      });
+    }
+    if (!registration.waiting || !serviceWorkers.controller) return false;
+    const changed = new Promise((resolve) => serviceWorkers.addEventListener("controllerchange", resolve, { once: true }));
+    registration.waiting.postMessage("pentavo-activate");
+    await changed;
+    location.reload();
+    return true;
+  }
+
+  // On a server without the headers: the worker keeps the whole build first, then the page starts again from it,
+  // isolated.
+  async function reloadFromWorker(registration) {
+    state.phase = "keeping";
+    bootText.textContent = "Keeping the game for offline play";
+    if (!serviceWorkers.controller) {
+      await new Promise((resolve, reject) => {
+        serviceWorkers.addEventListener("controllerchange", resolve, { once: true });
+        // A build that cannot be kept whole (a file missing, or the server half-way through a rebuild).
+        const worker = registration.installing || registration.waiting;
+        if (worker) worker.addEventListener("statechange", () => { if (worker.state === "redundant") reject(new Error("the build could not be kept whole")); });
+      });
+    }
+    location.reload();
+  }
+
+  // The first visit on a server that sends the headers: the game starts at once, and the worker keeps the build once
+  // the menu is up, from what the browser has just downloaded (it only asks the server whether its copies are
+  // current), so the start shares the line with nothing.
+  let registerLater = null;
+  function afterMenu() {
+    if (registerLater) { const r = registerLater; registerLater = null; r(); }
+  }
+  function register() {
+    return serviceWorkers.register("sw.js").catch((e) => {
+      console.info("pentavo: no offline copy: the service worker could not be registered (" + (e && e.message || e) + ")");
+      return null;
+    });
+  }
+
+  function startGame() {
+    if (typeof SharedArrayBuffer === "undefined" || typeof Atomics !== "object") {
+      fail(unsupportedMessage(["shared memory between threads (SharedArrayBuffer)"]), "browser");
+      return;
+    }
+    state.phase = "loading";
+    bootText.textContent = "Loading";
+    const manifestRead = readManifest();
+    tree.fetches = kFetchesBeforeGame;
+    manifestRead.then(fetchQueued, (e) => fail(String(e && e.message || e)));
+    Module.pentavoManifestRead = manifestRead;
+    const script = document.createElement("script");
+    script.src = "pentavo.js";
+    script.onload = () => counted(progress.runtime["pentavo.js"] || 0);
+    script.onerror = () => fail("pentavo.js could not be loaded");
+    document.body.appendChild(script);
+  }
+
+  async function start() {
+    if (!window.isSecureContext) return fail(insecureMessage(), "insecure");
+    const missing = unsupportedFeatures();
+    if (missing.length) return fail(unsupportedMessage(missing), "browser");
+    if (!serviceWorkers) {
+      if (window.crossOriginIsolated) return startGame();
+      return fail(headersMessage("is not available in this browser window (a private window, or service workers " +
+                                 "switched off)"), "headers");
+    }
+    if (serviceWorkers.controller) {
+      const registration = await serviceWorkers.getRegistration();
+      if (registration && await takeNewerBuild(registration)) return;
+      if (window.crossOriginIsolated) {
+        sessionStorage.removeItem("pentavo-reloaded");
+        return startGame();
+      }
+      // Kept, yet not isolated: this load went past the worker (a forced reload). Once more through it.
+      if (!sessionStorage.getItem("pentavo-reloaded")) {
+        sessionStorage.setItem("pentavo-reloaded", "1");
+        location.reload();
+        return;
+      }
+      return fail(headersMessage("did not add them"), "headers");
+    }
+    sessionStorage.removeItem("pentavo-reloaded");
+    if (window.crossOriginIsolated) {
+      registerLater = register;
+      return startGame();
+    }
+    const registration = await register();
+    if (!registration) return fail(headersMessage("could not be registered"), "headers");
+    try {
+      await reloadFromWorker(registration);
+    } catch (e) {
+      fail(headersMessage("failed (" + (e && e.message || e) + ")"), "headers");
+    }
+  }
+  start().catch((e) => fail(String(e && e.message || e)));
 })();

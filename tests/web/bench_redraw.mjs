@@ -1,0 +1,73 @@
+// The redraw benchmark's web side: what a still main menu costs the browser, the page sleeping through it (redraw on
+// change: no animation frames while the game is quiet) against drawing every frame, in the same page.
+//
+//   node tests/web/bench_redraw.mjs [--seconds 10]     (after cmake/web/build-web.sh; bench/redraw/run_redraw_bench.py --web)
+//
+// Debian's chromium, headless, WebGL on SwiftShader. One page on the main menu; one-second segments switch the game
+// between the two sides in the order on, always, always, on, on, ... (Module._pentavo_set_redraw_always), each side
+// getting --seconds of them. Per second of each side: the CPU time of the renderer process (the page's thread, its
+// workers, the game) and of the GPU process (SwiftShader draws there), from DevTools' SystemInfo.getProcessInfo,
+// and the animation frames the page ran. Target: the renderer at most 1% of a core with redraw on change.
+import fs from "node:fs";
+import path from "node:path";
+import { execFileSync } from "node:child_process";
+import { ROOT, startServer, startBrowser, openPage, loadGame } from "./browser.mjs";
+
+const seconds = Number(process.argv[process.argv.indexOf("--seconds") + 1]) || 10;
+const kMaxRendererShare = 0.01;
+const SITE = path.join(ROOT, "build-web/site");
+const dir = path.join(SITE, "test-files", "redraw-bench");
+
+fs.mkdirSync(dir, { recursive: true });
+execFileSync("/usr/bin/python3", [path.join(ROOT, "tests/scenario/prefill_settings.py"), path.join(dir, "settings.db"),
+                                  path.join(ROOT, "tests/scenario/redraw_screens.settings")]);
+const server = await startServer(SITE);
+const browser = await startBrowser();
+try {
+  const page = await openPage(browser, { width: 540, height: 960 });
+  await page.evaluateOnNewDocument(() => {
+    const raf = window.requestAnimationFrame.bind(window);
+    window.pentavoFrames = 0;
+    window.requestAnimationFrame = (fn) => raf((t) => { window.pentavoFrames++; fn(t); });
+  });
+  await loadGame(page, server.url, `settings=test-files/redraw-bench/settings.db&seed=7&today=2024-06-01`);
+  await page.waitForFunction(() => window.pentavo.menuMs !== null, { timeout: 120000, polling: 100 });
+  await page.waitForFunction(() => window.pentavo.dump().scene === "HelloWorld", { timeout: 20000, polling: 100 });
+  await new Promise((r) => setTimeout(r, 1500));
+  const system = await browser.target().createCDPSession();
+  const cpu = async () => {
+    const { processInfo } = await system.send("SystemInfo.getProcessInfo");
+    const sum = (type) => processInfo.filter((p) => p.type === type).reduce((a, p) => a + p.cpuTime, 0);
+    return { renderer: sum("renderer"), gpu: sum("GPU") + sum("gpu-process") };
+  };
+  const sides = { on: { s: 0, renderer: 0, gpu: 0, frames: 0 }, always: { s: 0, renderer: 0, gpu: 0, frames: 0 } };
+  const order = [];
+  for (let i = 0; order.length < 2 * seconds; i++) order.push(...(i % 2 === 0 ? ["on", "always"] : ["always", "on"]));
+  for (const side of order) {
+    await page.evaluate((always) => Module._pentavo_set_redraw_always(always ? 1 : 0), side === "always");
+    // A moment for the switch to settle (the last drawn frame, the loop falling asleep).
+    await new Promise((r) => setTimeout(r, 150));
+    const a = await cpu(), fa = await page.evaluate(() => window.pentavoFrames), ta = performance.now();
+    await new Promise((r) => setTimeout(r, 1000));
+    const b = await cpu(), fb = await page.evaluate(() => window.pentavoFrames), tb = performance.now();
+    const s = sides[side];
+    s.s += (tb - ta) / 1000;
+    s.renderer += b.renderer - a.renderer;
+    s.gpu += b.gpu - a.gpu;
+    s.frames += fb - fa;
+  }
+  const per = (s, v) => (1000 * v / s.s).toFixed(2);
+  for (const [name, s] of Object.entries(sides)) {
+    console.log(`main menu, ${name === "on" ? "redraw on change" : "every frame drawn"}: renderer ${per(s, s.renderer)} ms/s, ` +
+                `GPU process ${per(s, s.gpu)} ms/s, ${(s.frames / s.s).toFixed(1)} animation frames per s (${s.s.toFixed(1)} s)`);
+  }
+  const share = sides.on.renderer / sides.on.s;
+  const ratio = sides.on.renderer / Math.max(1e-9, sides.always.renderer);
+  console.log(`ratio: still menu renderer CPU with redraw on change ${(100 * share).toFixed(2)}% of a core, ` +
+              `${ratio.toFixed(3)} of drawing every frame (target <= ${(100 * kMaxRendererShare).toFixed(0)}% of a core) -> ` +
+              (share <= kMaxRendererShare ? "PASS" : "FAIL"));
+} finally {
+  await browser.close();
+  await server.stop();
+  fs.rmSync(dir, { recursive: true, force: true });
+}
