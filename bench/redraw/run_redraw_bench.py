@@ -20,6 +20,10 @@ The animating screens (the line clearing of a full board, the daily gift opening
 headless script counts the frames drawn during the animation on both sides; they must be the same.
 
 Target: on every still screen, the main thread's CPU time with redraw on change at most 5% of drawing every frame.
+
+The web side (--web; tests/web/bench_redraw.mjs, after cmake/web/build-web.sh): the main menu in Debian's chromium,
+the page sleeping through it against drawing every frame, second by second in the same page; its figure is the
+renderer process's CPU time, target at most 1% of a core.
 """
 import argparse
 import json
@@ -118,7 +122,11 @@ def main():
     parser.add_argument("--seconds", type=int, default=10, help="seconds of each side per screen")
     parser.add_argument("--modes", default="windowed,headless")
     parser.add_argument("--host", default=os.path.join(ROOT, "build/hosts/desktop/pentavo"))
+    parser.add_argument("--web", action="store_true", help="the web side instead (the page in chromium)")
     args = parser.parse_args()
+    if args.web:
+        return subprocess.run(["node", os.path.join(ROOT, "tests/web/bench_redraw.mjs"), "--seconds",
+                               str(args.seconds)], check=False).returncode
     modes = [m for m in args.modes.split(",") if m]
 
     env = os.environ.copy()

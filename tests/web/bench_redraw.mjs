@@ -1,7 +1,8 @@
 // The redraw benchmark's web side: what a still main menu costs the browser, the page sleeping through it (redraw on
 // change: no animation frames while the game is quiet) against drawing every frame, in the same page.
 //
-//   node tests/web/bench_redraw.mjs [--seconds 10]     (after cmake/web/build-web.sh; bench/redraw/run_redraw_bench.py --web)
+//   node tests/web/bench_redraw.mjs [--seconds 10] [--site DIR]
+//   (after cmake/web/build-web.sh; bench/redraw/run_redraw_bench.py --web; --site: another build's site folder)
 //
 // Debian's chromium, headless, WebGL on SwiftShader. One page on the main menu; one-second segments switch the game
 // between the two sides in the order on, always, always, on, on, ... (Module._pentavo_set_redraw_always), each side
@@ -15,7 +16,8 @@ import { ROOT, startServer, startBrowser, openPage, loadGame } from "./browser.m
 
 const seconds = Number(process.argv[process.argv.indexOf("--seconds") + 1]) || 10;
 const kMaxRendererShare = 0.01;
-const SITE = path.join(ROOT, "build-web/site");
+const siteArg = process.argv.indexOf("--site");
+const SITE = siteArg > 0 ? path.resolve(process.argv[siteArg + 1]) : path.join(ROOT, "build-web/site");
 const dir = path.join(SITE, "test-files", "redraw-bench");
 
 fs.mkdirSync(dir, { recursive: true });
@@ -40,32 +42,42 @@ try {
     const sum = (type) => processInfo.filter((p) => p.type === type).reduce((a, p) => a + p.cpuTime, 0);
     return { renderer: sum("renderer"), gpu: sum("GPU") + sum("gpu-process") };
   };
-  const sides = { on: { s: 0, renderer: 0, gpu: 0, frames: 0 }, always: { s: 0, renderer: 0, gpu: 0, frames: 0 } };
-  const order = [];
-  for (let i = 0; order.length < 2 * seconds; i++) order.push(...(i % 2 === 0 ? ["on", "always"] : ["always", "on"]));
-  for (const side of order) {
-    await page.evaluate((always) => Module._pentavo_set_redraw_always(always ? 1 : 0), side === "always");
-    // A moment for the switch to settle (the last drawn frame, the loop falling asleep).
-    await new Promise((r) => setTimeout(r, 150));
-    const a = await cpu(), fa = await page.evaluate(() => window.pentavoFrames), ta = performance.now();
-    await new Promise((r) => setTimeout(r, 1000));
-    const b = await cpu(), fb = await page.evaluate(() => window.pentavoFrames), tb = performance.now();
-    const s = sides[side];
-    s.s += (tb - ta) / 1000;
-    s.renderer += b.renderer - a.renderer;
-    s.gpu += b.gpu - a.gpu;
-    s.frames += fb - fa;
+  // One alternation of the two sides; returns the renderer's share of a core with redraw on change.
+  async function measure(label) {
+    const sides = { on: { s: 0, renderer: 0, gpu: 0, frames: 0 }, always: { s: 0, renderer: 0, gpu: 0, frames: 0 } };
+    const order = [];
+    for (let i = 0; order.length < 2 * seconds; i++) order.push(...(i % 2 === 0 ? ["on", "always"] : ["always", "on"]));
+    for (const side of order) {
+      await page.evaluate((always) => Module._pentavo_set_redraw_always(always ? 1 : 0), side === "always");
+      // A moment for the switch to settle (the last drawn frame, the loop falling asleep).
+      await new Promise((r) => setTimeout(r, 150));
+      const a = await cpu(), fa = await page.evaluate(() => window.pentavoFrames), ta = performance.now();
+      await new Promise((r) => setTimeout(r, 1000));
+      const b = await cpu(), fb = await page.evaluate(() => window.pentavoFrames), tb = performance.now();
+      const s = sides[side];
+      s.s += (tb - ta) / 1000;
+      s.renderer += b.renderer - a.renderer;
+      s.gpu += b.gpu - a.gpu;
+      s.frames += fb - fa;
+    }
+    const per = (s, v) => (1000 * v / s.s).toFixed(2);
+    for (const [name, s] of Object.entries(sides)) {
+      console.log(`main menu, ${label}, ${name === "on" ? "redraw on change" : "every frame drawn"}: renderer ` +
+                  `${per(s, s.renderer)} ms/s, GPU process ${per(s, s.gpu)} ms/s, ` +
+                  `${(s.frames / s.s).toFixed(1)} animation frames per s (${s.s.toFixed(1)} s)`);
+    }
+    return { share: sides.on.renderer / sides.on.s, ratio: sides.on.renderer / Math.max(1e-9, sides.always.renderer) };
   }
-  const per = (s, v) => (1000 * v / s.s).toFixed(2);
-  for (const [name, s] of Object.entries(sides)) {
-    console.log(`main menu, ${name === "on" ? "redraw on change" : "every frame drawn"}: renderer ${per(s, s.renderer)} ms/s, ` +
-                `GPU process ${per(s, s.gpu)} ms/s, ${(s.frames / s.s).toFixed(1)} animation frames per s (${s.s.toFixed(1)} s)`);
-  }
-  const share = sides.on.renderer / sides.on.s;
-  const ratio = sides.on.renderer / Math.max(1e-9, sides.always.renderer);
-  console.log(`ratio: still menu renderer CPU with redraw on change ${(100 * share).toFixed(2)}% of a core, ` +
-              `${ratio.toFixed(3)} of drawing every frame (target <= ${(100 * kMaxRendererShare).toFixed(0)}% of a core) -> ` +
-              (share <= kMaxRendererShare ? "PASS" : "FAIL"));
+  // As a player has it (the menu music playing), then with the sound output stopped: SDL's Web Audio output mixes
+  // on the page's thread (a ScriptProcessorNode), which the benchmark cannot tell apart from the game's own work.
+  const playing = await measure("music playing");
+  await page.evaluate(() => Module.SDL2 && Module.SDL2.audioContext && Module.SDL2.audioContext.suspend());
+  const silent = await measure("sound output stopped");
+  const verdict = (share) => (share <= kMaxRendererShare ? "PASS" : "FAIL");
+  console.log(`ratio: still menu renderer CPU with redraw on change ${(100 * playing.share).toFixed(2)}% of a core with ` +
+              `the music playing (${playing.ratio.toFixed(3)} of drawing every frame) -> ${verdict(playing.share)}; ` +
+              `${(100 * silent.share).toFixed(2)}% with the sound output stopped (${silent.ratio.toFixed(3)}) -> ` +
+              `${verdict(silent.share)} (target <= ${(100 * kMaxRendererShare).toFixed(0)}% of a core)`);
 } finally {
   await browser.close();
   await server.stop();

@@ -27,7 +27,7 @@ export function startServer(site, { args = [], plain = false, env = {} } = {}) {
       if (match && !resolved) {
         resolved = true;
         // After one more moment: serve.py prints the rest of what it has to say right after its address.
-        setTimeout(() => resolve({ ...handle, url: plain ? `http://127.0.0.1:${match[1]}/` : match[1] }), 100);
+        setTimeout(() => resolve(Object.assign(handle, { url: plain ? `http://127.0.0.1:${match[1]}/` : match[1] })), 100);
       }
     };
     server.stdout.on("data", (chunk) => { text += chunk; look(); });

@@ -584,6 +584,16 @@ async function main() {
         // The first visit starts at once; the worker keeps the build once the menu is up.
         await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 60000, polling: 100 });
         await page.evaluate(() => window.pentavo.stored());
+        // Installable: the browser finds nothing missing, and the manifest asks for portrait and standalone.
+        const cdp = await page.createCDPSession();
+        // (A test's browser context is a private profile, where nothing installs: that one says nothing of the page.)
+        const { installabilityErrors } = await cdp.send("Page.getInstallabilityErrors");
+        const missing = installabilityErrors.filter((e) => e.errorId !== "in-incognito");
+        assert(missing.length === 0, "not installable: " + JSON.stringify(missing));
+        const { data } = await cdp.send("Page.getAppManifest");
+        const manifest = JSON.parse(data);
+        assert(manifest.display === "standalone" && manifest.orientation === "portrait" &&
+               manifest.icons.some((i) => i.sizes === "512x512"), "manifest: " + data);
         await own.stop();
         await page.setOfflineMode(true);
         const start = query({ ...TOUCH_START, glcheck: "1" }); // no saves in the address: they come from IndexedDB

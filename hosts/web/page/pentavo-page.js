@@ -521,7 +521,6 @@
         await Module.pentavoManifestRead;
         await Promise.all([streamIntoGame(), mountSaves()]);
         const script = await fetchScript();
-        bootText.textContent = "Starting";
         state.phase = "running";
         connectPage();
         state.mainMs = performance.now();
@@ -564,7 +563,7 @@
     serviceWorkers.addEventListener("message", (event) => {
       const m = event.data || {};
       if (m.pentavo === "installing" && state.phase === "keeping") {
-        bootText.textContent = "Keeping the game for offline play";
+        bootText.textContent = "KEEPING THE GAME FOR OFFLINE PLAY";
         bootFill.style.width = (100 * m.done / Math.max(1, m.total)).toFixed(1) + "%";
       }
     });
@@ -574,7 +573,7 @@
   // and the page starts again from it (from the kept files: nothing is downloaded twice).
   async function takeNewerBuild(registration) {
     // The check the browser makes on every visit, awaited: a rebuilt site is picked up on this visit, not the next.
-    try { await withTimeout(registration.update(), 5000); } catch (e) { /* offline, or the server is away */ }
+    try { await withTimeout(registration.update(), 3000); } catch (e) { /* offline, or the server is away */ }
     const installing = registration.installing;
     if (installing) {
       state.phase = "keeping";
@@ -596,7 +595,7 @@
   // isolated.
   async function reloadFromWorker(registration) {
     state.phase = "keeping";
-    bootText.textContent = "Keeping the game for offline play";
+    bootText.textContent = "KEEPING THE GAME FOR OFFLINE PLAY";
     if (!serviceWorkers.controller) {
       await new Promise((resolve, reject) => {
         serviceWorkers.addEventListener("controllerchange", resolve, { once: true });
@@ -628,7 +627,7 @@
       return;
     }
     state.phase = "loading";
-    bootText.textContent = "Loading";
+    bootText.textContent = "LOADING";
     const manifestRead = readManifest();
     tree.fetches = kFetchesBeforeGame;
     manifestRead.then(fetchQueued, (e) => fail(String(e && e.message || e)));
