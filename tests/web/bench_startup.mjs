@@ -82,11 +82,10 @@ async function webLaunch(browser, url, weigh, { throttle = null, context = null,
 
 // What the server sent since the last call: {bytes, bodies, asked} from serve.py's count lines.
 function served(server) {
-  const lines = server.stderr.split("\n").filter((l) => l.startsWith("served "));
+  const lines = server.stderr.split("\n").map((l) => /^served (\d+) (\S+) (\d+)$/.exec(l)).filter(Boolean);
   server.stderr = "";
   let bytes = 0, bodies = 0;
-  for (const l of lines) {
-    const [, status, , size] = l.split(" ");
+  for (const [, status, , size] of lines) {
     bytes += Number(size);
     if (status === "200") bodies++;
   }

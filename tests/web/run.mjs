@@ -575,14 +575,21 @@ async function main() {
     await test("offline: after one visit the game starts, plays an arcade move and keeps it with no server", async () => {
       const { saves, recorded, touches } = await recordTouches(browser, server, "arcade_tutorial_done.settings",
                                                                "wait 2.5\ntapnode btn_arcade\nwait 1\ndrop 0 4 4\nwait 1\n");
-      const own = await startServer(SITE);
+      const own = await startServer(SITE, { env: { PENTAVO_SERVE_COUNT: "1" } });
       const context = await browser.createBrowserContext();
       try {
         const page = await openPage(context, { ...VIEWPORT, touch: true });
         await loadGame(page, own.url, query({ ...saves, ...TOUCH_START }));
         await page.waitForFunction(() => window.pentavo.menuMs !== null, { timeout: 60000, polling: 50 });
-        // The first visit starts at once; the worker keeps the build once the menu is up.
+        // The first visit starts at once; the worker keeps the build once the menu is up, from what the start
+        // downloaded: neither the wasm nor a file of the tree comes from the server twice (the small scripts do:
+        // every worker thread of the game loads them too).
         await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 60000, polling: 100 });
+        const bodies = own.stderr.split("\n").map((l) => /^served 200 (\S+) /.exec(l)).filter(Boolean).map((m) => m[1])
+                                 .filter((p) => p === "/pentavo.wasm" || p.startsWith("/res/"));
+        const twice = bodies.filter((p, i) => bodies.indexOf(p) !== i);
+        assert(bodies.length > 200, `only ${bodies.length} files of the build counted`);
+        assert(twice.length === 0, "downloaded twice on the first visit: " + twice.join(", "));
         await page.evaluate(() => window.pentavo.stored());
         // Installable: the browser finds nothing missing, and the manifest asks for portrait and standalone.
         const cdp = await page.createCDPSession();
@@ -680,6 +687,13 @@ async function main() {
         const state = await page.evaluate(() => ({ error: window.pentavo.error, isolated: crossOriginIsolated,
                                                    build: window.pentavo.build, scene: window.pentavo.dump().scene }));
         assert(!state.error && state.isolated && state.build && state.scene === "HelloWorld", JSON.stringify(state));
+        // A forced reload goes past the service worker (no headers again): the page goes once more through it.
+        const cdp = await page.createCDPSession();
+        await Promise.all([page.waitForNavigation({ waitUntil: "load" }), cdp.send("Page.reload", { ignoreCache: true })]);
+        await page.waitForFunction(() => window.pentavo && (window.pentavo.menuMs !== null || window.pentavo.phase === "failed"),
+                                   { timeout: 120000, polling: 100 });
+        const again = await page.evaluate(() => ({ error: window.pentavo.error, isolated: crossOriginIsolated }));
+        assert(!again.error && again.isolated, "after a forced reload: " + JSON.stringify(again));
       } finally {
         await context.close();
         await plain.stop();

@@ -298,7 +298,10 @@
     let why = "";
     for (let attempt = 1; attempt <= kTries; attempt++) {
       const got = await fetchWatched("res/" + rel);
-      if (got.bytes) return got.bytes;
+      if (got.bytes) {
+        keepForWorker("res/" + rel, got.bytes);
+        return got.bytes;
+      }
       why = got.error || "HTTP " + got.status;
       if (got.status) break;
       if (attempt < kTries) console.warn(`pentavo: res/${rel}: ${why}; trying again`);
@@ -477,6 +480,11 @@
       (async () => {
         const response = await fetch("pentavo.wasm", { cache: "no-cache" });
         if (!response.ok) throw new Error("pentavo.wasm: HTTP " + response.status);
+        if (incoming) {
+          const copy = response.clone();
+          caches.open(kIncoming).then((c) => c.put(new URL("pentavo.wasm", location.href).href, copy))
+                                .catch(() => { /* the worker downloads it then */ });
+        }
         const body = response.body.pipeThrough(new TransformStream({
           transform(chunk, controller) { counted(chunk.length); controller.enqueue(chunk); },
         }));
@@ -592,27 +600,50 @@
   }
 
   // On a server without the headers: the worker keeps the whole build first, then the page starts again from it,
-  // isolated.
+  // isolated. Once only: a page that comes back still past the worker is told why.
   async function reloadFromWorker(registration) {
+    if (sessionStorage.getItem("pentavo-reloaded")) throw new Error("the page still came past it");
     state.phase = "keeping";
     bootText.textContent = "KEEPING THE GAME FOR OFFLINE PLAY";
-    if (!serviceWorkers.controller) {
+    const worker = registration.installing || (registration.active ? null : registration.waiting);
+    if (worker) {
       await new Promise((resolve, reject) => {
         serviceWorkers.addEventListener("controllerchange", resolve, { once: true });
         // A build that cannot be kept whole (a file missing, or the server half-way through a rebuild).
-        const worker = registration.installing || registration.waiting;
-        if (worker) worker.addEventListener("statechange", () => { if (worker.state === "redundant") reject(new Error("the build could not be kept whole")); });
+        worker.addEventListener("statechange", () => {
+          if (worker.state === "redundant") reject(new Error("the build could not be kept whole"));
+        });
       });
     }
+    // (A worker already active and this page not under it: a forced reload went past it.)
+    sessionStorage.setItem("pentavo-reloaded", "1");
     location.reload();
   }
 
   // The first visit on a server that sends the headers: the game starts at once, and the worker keeps the build once
   // the menu is up, from what the browser has just downloaded (it only asks the server whether its copies are
   // current), so the start shares the line with nothing.
+  // What this first visit downloaded is handed to the worker (a cache it reads before the network, checking each
+  // file against its build's hash), so that keeping the build downloads only the few files the start did not.
   let registerLater = null;
+  const kIncoming = "pentavo-incoming";
+  let incoming = null; // [url, bytes] until the menu, on such a first visit
+  function keepForWorker(url, bytes) {
+    if (incoming) incoming.push([new URL(url, location.href).href, bytes]);
+  }
+  async function handOverToWorker() {
+    const files = incoming || [];
+    incoming = null;
+    try {
+      const cache = await caches.open(kIncoming);
+      await Promise.all(files.map(([url, bytes]) => cache.put(url, new Response(bytes))));
+    } catch (e) { /* the worker downloads them then */ }
+  }
   function afterMenu() {
-    if (registerLater) { const r = registerLater; registerLater = null; r(); }
+    if (!registerLater) return;
+    const r = registerLater;
+    registerLater = null;
+    handOverToWorker().then(r);
   }
   function register() {
     return serviceWorkers.register("sw.js").catch((e) => {
@@ -622,6 +653,7 @@
   }
 
   function startGame() {
+    sessionStorage.removeItem("pentavo-reloaded");
     if (typeof SharedArrayBuffer === "undefined" || typeof Atomics !== "object") {
       fail(unsupportedMessage(["shared memory between threads (SharedArrayBuffer)"]), "browser");
       return;
@@ -651,21 +683,12 @@
     if (serviceWorkers.controller) {
       const registration = await serviceWorkers.getRegistration();
       if (registration && await takeNewerBuild(registration)) return;
-      if (window.crossOriginIsolated) {
-        sessionStorage.removeItem("pentavo-reloaded");
-        return startGame();
-      }
-      // Kept, yet not isolated: this load went past the worker (a forced reload). Once more through it.
-      if (!sessionStorage.getItem("pentavo-reloaded")) {
-        sessionStorage.setItem("pentavo-reloaded", "1");
-        location.reload();
-        return;
-      }
+      if (window.crossOriginIsolated) return startGame();
       return fail(headersMessage("did not add them"), "headers");
     }
-    sessionStorage.removeItem("pentavo-reloaded");
     if (window.crossOriginIsolated) {
       registerLater = register;
+      if (typeof caches === "object") incoming = [];
       return startGame();
     }
     const registration = await register();
