@@ -2,14 +2,14 @@
 // starts and plays with no network, and serves it with the two headers that make the page cross-origin isolated,
 // so that any static server will do (the game's picture loader and sound decoder are threads).
 //
-// One build, never a mix: the build step (stamp_site.py) writes the build's id and every file's SHA-256 into the
-// two lines below, so a rebuilt site is a changed worker. A new worker fetches every file of its build into a cache
-// of its own, checking each against its hash (a file kept by an older build with the same hash is taken from
-// there instead of the network), and only a complete cache becomes active. Until then the old build goes on
-// serving whole; the page (pentavo-page.js) switches to the new one at its next start, before it loads anything.
+// One build, never a mix: the build step (stamp_site.py) writes the build's id into the line below and every
+// file's SHA-256 into build-ID.json, so a rebuilt site is a changed worker. A new worker fetches every file of its
+// build into a cache of its own, checking each against its hash (a file kept by an older build, or handed over by
+// the page that downloaded it, is taken from there when its hash is the same), and only a complete cache becomes
+// active. Until then the old build goes on serving whole; the page (pentavo-page.js) switches to the new one at its
+// next start, before it loads anything.
 "use strict";
-const BUILD = null;  // stamped: the build's id
-const FILES = {};    // stamped: path relative to this worker -> SHA-256 in hex
+const BUILD = null;  // stamped: the build's id; build-ID.json: path relative to this worker -> SHA-256 in hex
 const CACHE = "pentavo-" + BUILD;
 const PREFIX = "pentavo-";
 
@@ -58,6 +58,9 @@ self.addEventListener("install", (event) => {
     const names = (await caches.keys()).filter((n) => n.startsWith(PREFIX) && n !== CACHE);
     const olderCaches = await Promise.all(names.map((n) => caches.open(n)));
     const cache = await caches.open(CACHE);
+    const listing = await fetch(new URL("build-" + BUILD + ".json", self.registration.scope).href, { cache: "no-cache" });
+    if (!listing.ok) throw new Error("the list of build " + BUILD + ": HTTP " + listing.status);
+    const FILES = await listing.json();
     const paths = Object.keys(FILES);
     let done = 0;
     const queue = [...paths];
