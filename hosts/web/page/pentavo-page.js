@@ -524,7 +524,6 @@
     onAbort: (what) => fail("the game stopped: " + what),
     onRuntimeInitialized: () => {
       state.runtimeMs = performance.now();
-      counted(progress.runtime["pentavo.worker.js"] || 0);
       (async () => {
         await Module.pentavoManifestRead;
         await Promise.all([streamIntoGame(), mountSaves()]);
@@ -664,11 +663,25 @@
     tree.fetches = kFetchesBeforeGame;
     manifestRead.then(fetchQueued, (e) => fail(String(e && e.message || e)));
     Module.pentavoManifestRead = manifestRead;
-    const script = document.createElement("script");
-    script.src = "pentavo.js";
-    script.onload = () => counted(progress.runtime["pentavo.js"] || 0);
-    script.onerror = () => fail("pentavo.js could not be loaded");
-    document.body.appendChild(script);
+    // The game's script and its threads' script, each downloaded once: every worker thread of the game would
+    // otherwise download both again, all at the same moment, past the browser's cache.
+    Promise.all([fetchRuntime("pentavo.js"), fetchRuntime("pentavo.worker.js")]).then(([main, worker]) => {
+      const mainBlob = new Blob([main], { type: "text/javascript" });
+      const workerUrl = URL.createObjectURL(new Blob([worker], { type: "text/javascript" }));
+      Module.mainScriptUrlOrBlob = mainBlob;
+      Module.locateFile = (name) => (name.endsWith(".worker.js") ? workerUrl : new URL(name, location.href).href);
+      const script = document.createElement("script");
+      script.src = URL.createObjectURL(mainBlob);
+      script.onerror = () => fail("pentavo.js could not be run");
+      document.body.appendChild(script);
+    }).catch((e) => fail(String(e && e.message || e)));
+  }
+
+  async function fetchRuntime(name) {
+    const got = await fetchWatched(name);
+    if (!got.bytes) throw new Error(name + " could not be loaded (" + (got.error || "HTTP " + got.status) + ")");
+    keepForWorker(name, got.bytes);
+    return got.bytes;
   }
 
   async function start() {
