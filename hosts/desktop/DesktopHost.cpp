@@ -11,6 +11,7 @@
 #include "hosts/common/AutomationHooks.h"
 #include "hosts/common/RedrawAutomation.h"
 #include "hosts/common/Script.h"
+#include "hosts/desktop/DataFolderLock.h"
 #include "hosts/desktop/DisplayCheck.h"
 #include "hosts/desktop/QuietFrames.h"
 #include "hosts/desktop/StartChecks.h"
@@ -25,8 +26,8 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
-#include <utility>
 #include <sstream>
+#include <utility>
 
 #ifndef PENTAVO_INSTALL_RES_DIR
 #define PENTAVO_INSTALL_RES_DIR "/usr/local/share/pentavo/res"
@@ -134,6 +135,8 @@ bool DesktopHost::Configure()
                                                                        : AbsolutePath(m_options.strDataDir));
     if (!files.CreateDirectories(launch.strDataDir))
         LOG_WARN(kTag, "data directory %s could not be created; settings stay in memory", launch.strDataDir.c_str());
+    else if (!LockDataFolder(launch.strDataDir))
+        return false;
     files.SetWritablePath(launch.strDataDir);
     SettingsStore::SetDataDir(launch.strDataDir);
 
@@ -186,6 +189,29 @@ bool DesktopHost::Launch(const ApplicationFactory& fnCreateApplication)
     return true;
 }
 
+bool DesktopHost::LockDataFolder(const std::string& strDataDir)
+{
+    std::string strWhy;
+    switch (m_dataLock.Acquire(strDataDir, strWhy))
+    {
+    case DataFolderLock::eOutcome::eHeld:
+        return true;
+    case DataFolderLock::eOutcome::eUnlocked:
+        LOG_WARN(kTag, "%s; nothing stops a second game on this folder", strWhy.c_str());
+        return true;
+    case DataFolderLock::eOutcome::eBusy:
+        break;
+    }
+    std::fprintf(stderr, "pentavo: %s\n", strWhy.c_str());
+    // A player who started the game from a menu sees no terminal.
+    if (!m_options.bHeadless)
+    {
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Pentavo",
+                                 "Pentavo is already running. Play on in its window, or close it first.", nullptr);
+    }
+    return false;
+}
+
 void DesktopHost::ReportSurfaceSize()
 {
     ::ReportSurfaceSize(*m_pView, m_pump, *m_pEmbedding);
@@ -214,7 +240,11 @@ bool DesktopHost::CheckDisplay() const
 
 void DesktopHost::Shutdown()
 {
-    if (!m_pView && !m_pEmbedding) return;
+    if (!m_pView && !m_pEmbedding)
+    {
+        m_dataLock.Release();
+        return;
+    }
     // The seam ends the game with the context current; the hooks go with the game that registered them.
     if (m_pView) m_pView->MakeCurrent();
     SetEmbedding(nullptr);
@@ -222,6 +252,9 @@ void DesktopHost::Shutdown()
     m_pEmbedding.reset();
     AutomationHooks::GetInstance().Clear();
     m_pView.reset();
+    // Only once every save is on disk may another game open the folder.
+    if (m_dataLock.IsHeld()) SettingsStore::GetInstance().Flush();
+    m_dataLock.Release();
 }
 
 int DesktopHost::Run(const ApplicationFactory& fnCreateApplication)

@@ -13,6 +13,7 @@
 #include "engine/platform/Embedding.h"
 #include "hosts/common/SeamScriptTarget.h"
 #include "hosts/desktop/CommandLine.h"
+#include "hosts/desktop/DataFolderLock.h"
 #include "hosts/desktop/FrameStats.h"
 #include "hosts/sdl/SdlEventPump.h"
 #include "hosts/sdl/SdlGLView.h"
@@ -64,6 +65,8 @@ private:
     bool Configure();
     bool Launch(const ApplicationFactory& fnCreateApplication);
     void Shutdown();
+    // False when another game holds the data folder: one line on stderr, and a message box for a windowed run.
+    bool LockDataFolder(const std::string& strDataDir);
     // False (with a message on stderr) for a windowed run nobody could see: no display, no script.
     bool CheckDisplay() const;
 
@@ -96,4 +99,5 @@ private:
     std::function<std::string(const std::string&)> m_fnCheckAssets;
     uint64_t m_nNextFrameDue = 0; // SDL performance counter
     uint64_t m_nRealTimeFrames = 0;
+    DataFolderLock m_dataLock; // held from before the store opens until its last save is on disk
 };
