@@ -1,5 +1,7 @@
 #include "hosts/common/AutomationHooks.h"
 
+#include <utility>
+
 #include <algorithm>
 
 AutomationHooks& AutomationHooks::GetInstance()
@@ -74,8 +76,26 @@ void AutomationHooks::WriteDump(rapidjson::Value& root, rapidjson::Document::All
         fnWriter(root, alloc);
 }
 
+void AutomationHooks::SetFrameWatch(std::function<std::string()> fnWatch)
+{
+    m_fnFrameWatch = std::move(fnWatch);
+}
+
+void AutomationHooks::RunFrameWatch()
+{
+    if (!m_fnFrameWatch || !m_strWatchFault.empty()) return;
+    m_strWatchFault = m_fnFrameWatch();
+}
+
+std::string AutomationHooks::TakeWatchFault()
+{
+    return std::exchange(m_strWatchFault, std::string());
+}
+
 void AutomationHooks::Clear()
 {
     m_mapCommands.clear();
     m_vecDumpWriters.clear();
+    m_fnFrameWatch = nullptr;
+    m_strWatchFault.clear();
 }

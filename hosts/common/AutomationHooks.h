@@ -74,7 +74,13 @@ public:
     void RemoveDumpWriter(const std::string& strName);
     void WriteDump(rapidjson::Value& root, rapidjson::Document::AllocatorType& alloc) const;
 
-    // Forgets every command and writer (tests run many hosts in one process).
+    // A check run after every frame a script runs (the monkey's watch): "" while all is well, else the fault. The
+    // first fault is kept until taken; the script runner takes it after each command and fails that line.
+    void SetFrameWatch(std::function<std::string()> fnWatch);
+    void RunFrameWatch();
+    std::string TakeWatchFault();
+
+    // Forgets every command, writer and watch (tests run many hosts in one process).
     void Clear();
 
 private:
@@ -82,4 +88,6 @@ private:
 
     std::map<std::string, AutomationCommand> m_mapCommands;
     std::vector<std::pair<std::string, AutomationDumpWriter>> m_vecDumpWriters;
+    std::function<std::string()> m_fnFrameWatch;
+    std::string m_strWatchFault;
 };

@@ -301,6 +301,37 @@ PuzzlePlaceResult PlacePuzzlePiece(int nPiece, int nRow, int nCol, const std::fu
     return result;
 }
 
+PuzzlePlaceResult DragPuzzlePieceTo(int nPiece, Vec2 v2To, const std::function<void(eTouch, Vec2)>& fnTouch,
+                                    const std::function<void(int)>& fnFrames)
+{
+    DataManager& data = DataManager::GetInstance();
+    auto fail = [](std::string strWhy) { return PuzzlePlaceResult{2, false, std::move(strWhy)}; };
+    if (data.m_nGameMode != kGameModePuzzle || data.m_pButtomNode == nullptr || data.m_pMapNode == nullptr)
+        return fail("no puzzle level is running");
+    if (nPiece < 0 || nPiece >= static_cast<int>(data.m_vecMoveBlock.size()))
+        return fail("no piece " + std::to_string(nPiece));
+    if (data.m_bLevelComplete || data.m_bActionRunning || data.m_nMoveIndex != -1)
+        return fail("the level is busy (complete, animating or a drag in progress)");
+    Vec2 v2Pick;
+    if (!FindPickPoint(data, nPiece, v2Pick))
+        return fail("piece " + std::to_string(nPiece) + " has no point that picks it alone");
+    const Vec2 v2Down = data.m_pButtomNode->ConvertToWorldSpace(v2Pick);
+    fnTouch(eTouchBegan, v2Down);
+    if (data.m_nMoveIndex != nPiece)
+    {
+        fnTouch(eTouchEnded, v2Down);
+        return fail("piece " + std::to_string(nPiece) + " cannot be picked up now");
+    }
+    fnFrames(1);
+    fnTouch(eTouchMoved, v2To);
+    fnFrames(1);
+    fnTouch(eTouchEnded, v2To);
+    PuzzlePlaceResult result;
+    result.bAccepted = data.m_nMoveIndex == -1 && data.m_vecMoveBlock[nPiece].first.bPlaced;
+    result.strMessage = result.bAccepted ? "accepted" : "refused";
+    return result;
+}
+
 ArcadeDropResult DropArcadePiece(int nSlot, int nRow, int nCol, const std::function<void(eTouch, Vec2)>& fnTouch,
                                  const std::function<void(int)>& fnFrames)
 {

@@ -35,5 +35,10 @@ struct PuzzlePlaceResult
 PuzzlePlaceResult PlacePuzzlePiece(int nPiece, int nRow, int nCol, const std::function<void(eTouch, Vec2)>& fnTouch,
                                    const std::function<void(int)>& fnFrames);
 
+// Drags puzzle piece nPiece (in the tray or on the board) with the finger to v2To (world units) and lets go there:
+// where it fits nowhere (off the board) it goes back to its tray place.
+PuzzlePlaceResult DragPuzzlePieceTo(int nPiece, Vec2 v2To, const std::function<void(eTouch, Vec2)>& fnTouch,
+                                    const std::function<void(int)>& fnFrames);
+
 // Registers the dump writer and the commands with the host's automation hooks (idempotent).
 void RegisterGameAutomation();

@@ -1,6 +1,7 @@
 #include "hosts/common/GameHooks.h"
 
 #include "hosts/common/GameAutomation.h"
+#include "hosts/common/MonkeyAutomation.h"
 #include "hosts/common/PuzzleSceneAutomation.h"
 #include "hosts/common/ShellAutomation.h"
 
@@ -9,4 +10,5 @@ void RegisterGameHooks()
     RegisterGameAutomation();
     RegisterShellAutomation();
     RegisterPuzzleSceneAutomation();
+    RegisterMonkeyAutomation();
 }

@@ -88,6 +88,15 @@ ScriptOutcome ScriptRunner::Fail(const ScriptCommand& cmd, int nStatus, const st
 
 ScriptOutcome ScriptRunner::RunCommand(const ScriptCommand& cmd)
 {
+    ScriptOutcome outcome = RunCommandOnly(cmd);
+    // A fault the watch saw during the command's frames fails this line, whatever the command itself said.
+    const std::string strFault = AutomationHooks::GetInstance().TakeWatchFault();
+    if (!strFault.empty()) return Fail(cmd, kExitExpectFailed, "watch: " + strFault);
+    return outcome;
+}
+
+ScriptOutcome ScriptRunner::RunCommandOnly(const ScriptCommand& cmd)
+{
     using eTouch = eAutomationTouch;
     switch (cmd.eOp)
     {

@@ -56,9 +56,11 @@ public:
 
     // Runs every command in order and stops at the first failure or at `quit`.
     ScriptOutcome Run(const std::vector<ScriptCommand>& vecCommands);
+    // One command; a fault the frame watch saw meanwhile (AutomationHooks::SetFrameWatch) fails it with exit 3.
     ScriptOutcome RunCommand(const ScriptCommand& cmd);
 
 private:
+    ScriptOutcome RunCommandOnly(const ScriptCommand& cmd);
     ScriptOutcome Fail(const ScriptCommand& cmd, int nStatus, const std::string& strWhy) const;
     ScriptOutcome Expect(const ScriptCommand& cmd);
     ScriptOutcome Dump(const ScriptCommand& cmd);

@@ -56,6 +56,7 @@ void SeamScriptTarget::RunFrames(int nFrames)
             if (Director::GetInstance().HasAfterFrameDrawnCalls()) bDrew = m_pEmbedding->Draw();
         }
         EndScriptedFrame(bDrew);
+        AutomationHooks::GetInstance().RunFrameWatch();
     }
 }
 

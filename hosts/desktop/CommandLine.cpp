@@ -181,10 +181,16 @@ of the visible screen, origin bottom-left.
                             within a relative 1e-6; objects regardless of member order)
   redraws N C               run N frames; exit 3 unless exactly C of them were drawn (0: a still screen)
   quit                      end the run
-The game adds its own commands (drop, place) when it is linked in.
+The game adds its own commands (drop, place, solve) when it is linked in, and the monkey's (tests/monkey):
+  tapvisible N U V          tap the N-th visible, touch-enabled widget (modulo their number) at U, V of it
+  swipe X1 Y1 X2 Y2 S       drag between two points given as fractions of the screen
+  playmove K M              the K-th move that fits (M 0), or piece K onto the (M-1)-th playable cell
+  recover menu|arcade|puzzle   play as a player to the menu, an arcade result or a solved level; exit 3 if stuck
+  watch | check             check every frame from now on (or now): no dialog twice, no counter out of range
 
 Exit status: 0 done, 2 bad command line or script (unknown command, bad arguments, missing node; the message
-names the line), 3 an expect failed (the message names the pointer, the expected and the actual value).
+names the line), 3 an expect failed (the message names the pointer, the expected and the actual value), or
+a check, a watch or a recovery did.
 )";
 }
 

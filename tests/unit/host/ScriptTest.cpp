@@ -423,6 +423,31 @@ TEST(ScriptRunner, GameCommandsRunThroughTheHookRegistry)
     hooks.Clear();
 }
 
+TEST(ScriptRunner, AFaultTheFrameWatchSawFailsTheLineThatRanTheFrames)
+{
+    AutomationHooks& hooks = AutomationHooks::GetInstance();
+    hooks.Clear();
+    int nWatched = 0;
+    hooks.SetFrameWatch([&] { return ++nWatched == 3 ? std::string("the dialog eUIPause is open twice") : ""; });
+    // A command whose frames run as a host's scripted frames do: the watch after each one.
+    hooks.AddCommand("drop",
+                     [&](AutomationDriver&, const std::vector<std::string>&)
+                     {
+                         for (int i = 0; i < 2; ++i)
+                             hooks.RunFrameWatch();
+                         return AutomationResult::Ok();
+                     });
+    FakeTarget target;
+    const ScriptOutcome outcome = RunText(target, "drop\ndrop\nkey back\n");
+    EXPECT_EQ(outcome.nExitStatus, kExitExpectFailed);
+    EXPECT_EQ(outcome.strMessage, "t.txt:2: watch: the dialog eUIPause is open twice in 'drop'");
+    EXPECT_TRUE(target.vecCalls.empty()); // the line after the fault never ran
+    // The first fault is the one kept: the watch rests until it is taken, and a later run starts clean.
+    EXPECT_EQ(nWatched, 3);
+    EXPECT_EQ(hooks.TakeWatchFault(), "");
+    hooks.Clear();
+}
+
 TEST(JsonValuesMatch, NumbersObjectsAndTypes)
 {
     auto match = [](const char* szA, const char* szB)
