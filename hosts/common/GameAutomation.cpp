@@ -261,25 +261,34 @@ Vec2 DropPointFor(const DataManager& data, int nPiece, Vec2 v2Down, int nRow, in
 
 } // namespace
 
-PuzzlePlaceResult PlacePuzzlePiece(int nPiece, int nRow, int nCol, const std::function<void(eTouch, Vec2)>& fnTouch,
-                                   const std::function<void(int)>& fnFrames)
+namespace
+{
+// What `place` and a lift off the board share: the checks, the finger down on a point that picks nPiece alone, a
+// move to fnTarget(that point), up. strPrefix starts every message; fnCheck (if any) may refuse before the finger
+// goes down, with its reason.
+PuzzlePlaceResult DragPuzzlePiece(int nPiece, const std::string& strPrefix, const std::function<std::string()>& fnCheck,
+                                  const std::function<Vec2(Vec2)>& fnTarget,
+                                  const std::function<void(eTouch, Vec2)>& fnTouch,
+                                  const std::function<void(int)>& fnFrames)
 {
     DataManager& data = DataManager::GetInstance();
-    auto fail = [](std::string strWhy) { return PuzzlePlaceResult{2, false, std::move(strWhy)}; };
+    auto fail = [&](std::string strWhy) { return PuzzlePlaceResult{2, false, strPrefix + strWhy}; };
     if (data.m_nGameMode != kGameModePuzzle || data.m_pButtomNode == nullptr || data.m_pMapNode == nullptr)
-        return fail("place: no puzzle level is running");
+        return fail("no puzzle level is running");
     if (nPiece < 0 || nPiece >= static_cast<int>(data.m_vecMoveBlock.size()))
-        return fail("place: no piece " + std::to_string(nPiece) + " (the level has " +
+        return fail("no piece " + std::to_string(nPiece) + " (the level has " +
                     std::to_string(data.m_vecMoveBlock.size()) + ")");
-    if (nRow < 0 || nRow >= static_cast<int>(data.m_vecMapBlock.size()) || nCol < 0 ||
-        nCol >= static_cast<int>(data.m_vecMapBlock[nRow].size()) || !data.m_vecMapBlock[nRow][nCol].IsPlayable())
-        return fail("place: board cell (" + std::to_string(nRow) + ", " + std::to_string(nCol) + ") is not playable");
+    if (fnCheck)
+    {
+        const std::string strWhy = fnCheck();
+        if (!strWhy.empty()) return fail(strWhy);
+    }
     if (data.m_bLevelComplete || data.m_bActionRunning || data.m_nMoveIndex != -1)
-        return fail("place: the level is busy (complete, animating or a drag in progress)");
+        return fail("the level is busy (complete, animating or a drag in progress)");
 
     Vec2 v2Pick;
     if (!FindPickPoint(data, nPiece, v2Pick))
-        return fail("place: piece " + std::to_string(nPiece) + " has no point that picks it alone");
+        return fail("piece " + std::to_string(nPiece) + " has no point that picks it alone");
     const Vec2 v2Down = data.m_pButtomNode->ConvertToWorldSpace(v2Pick);
     fnTouch(eTouchBegan, v2Down);
     if (data.m_nMoveIndex != nPiece)
@@ -287,11 +296,11 @@ PuzzlePlaceResult PlacePuzzlePiece(int nPiece, int nRow, int nCol, const std::fu
         // The scene admitted another piece or none (the tutorial's filter): the finger goes up where it went
         // down, which leaves a piece picked by mistake hanging above the tray, where it fits nowhere.
         fnTouch(eTouchEnded, v2Down);
-        return fail("place: piece " + std::to_string(nPiece) + " cannot be picked up now");
+        return fail("piece " + std::to_string(nPiece) + " cannot be picked up now");
     }
     fnFrames(1);
 
-    const Vec2 v2Up = DropPointFor(data, nPiece, v2Down, nRow, nCol);
+    const Vec2 v2Up = fnTarget(v2Down);
     fnTouch(eTouchMoved, v2Up);
     fnFrames(1);
     fnTouch(eTouchEnded, v2Up);
@@ -300,36 +309,30 @@ PuzzlePlaceResult PlacePuzzlePiece(int nPiece, int nRow, int nCol, const std::fu
     result.strMessage = result.bAccepted ? "accepted" : "refused";
     return result;
 }
+} // namespace
+
+PuzzlePlaceResult PlacePuzzlePiece(int nPiece, int nRow, int nCol, const std::function<void(eTouch, Vec2)>& fnTouch,
+                                   const std::function<void(int)>& fnFrames)
+{
+    const DataManager& data = DataManager::GetInstance();
+    return DragPuzzlePiece(
+        nPiece, "place: ",
+        [&]() -> std::string
+        {
+            if (nRow < 0 || nRow >= static_cast<int>(data.m_vecMapBlock.size()) || nCol < 0 ||
+                nCol >= static_cast<int>(data.m_vecMapBlock[nRow].size()) ||
+                !data.m_vecMapBlock[nRow][nCol].IsPlayable())
+                return "board cell (" + std::to_string(nRow) + ", " + std::to_string(nCol) + ") is not playable";
+            return {};
+        },
+        [&](Vec2 v2Down) { return DropPointFor(data, nPiece, v2Down, nRow, nCol); }, fnTouch, fnFrames);
+}
 
 PuzzlePlaceResult DragPuzzlePieceTo(int nPiece, Vec2 v2To, const std::function<void(eTouch, Vec2)>& fnTouch,
                                     const std::function<void(int)>& fnFrames)
 {
-    DataManager& data = DataManager::GetInstance();
-    auto fail = [](std::string strWhy) { return PuzzlePlaceResult{2, false, std::move(strWhy)}; };
-    if (data.m_nGameMode != kGameModePuzzle || data.m_pButtomNode == nullptr || data.m_pMapNode == nullptr)
-        return fail("no puzzle level is running");
-    if (nPiece < 0 || nPiece >= static_cast<int>(data.m_vecMoveBlock.size()))
-        return fail("no piece " + std::to_string(nPiece));
-    if (data.m_bLevelComplete || data.m_bActionRunning || data.m_nMoveIndex != -1)
-        return fail("the level is busy (complete, animating or a drag in progress)");
-    Vec2 v2Pick;
-    if (!FindPickPoint(data, nPiece, v2Pick))
-        return fail("piece " + std::to_string(nPiece) + " has no point that picks it alone");
-    const Vec2 v2Down = data.m_pButtomNode->ConvertToWorldSpace(v2Pick);
-    fnTouch(eTouchBegan, v2Down);
-    if (data.m_nMoveIndex != nPiece)
-    {
-        fnTouch(eTouchEnded, v2Down);
-        return fail("piece " + std::to_string(nPiece) + " cannot be picked up now");
-    }
-    fnFrames(1);
-    fnTouch(eTouchMoved, v2To);
-    fnFrames(1);
-    fnTouch(eTouchEnded, v2To);
-    PuzzlePlaceResult result;
-    result.bAccepted = data.m_nMoveIndex == -1 && data.m_vecMoveBlock[nPiece].first.bPlaced;
-    result.strMessage = result.bAccepted ? "accepted" : "refused";
-    return result;
+    return DragPuzzlePiece(
+        nPiece, "", nullptr, [v2To](Vec2) { return v2To; }, fnTouch, fnFrames);
 }
 
 ArcadeDropResult DropArcadePiece(int nSlot, int nRow, int nCol, const std::function<void(eTouch, Vec2)>& fnTouch,
