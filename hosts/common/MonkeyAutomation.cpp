@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -382,48 +383,60 @@ private:
             Wait(kSettleFrames);
             return true;
         }
-        // The dialogs over others first (rate over a result, a reward over a hint).
-        static const eUIType kOrder[] = {eUIRate,     eUIVideoReward, eUIHint,   eUIGift,
-                                         eUIGameOver, eUIPause,       eUISettle, eUIComplete};
-        for (const eUIType eKind : kOrder)
+        // The dialog on top: the one a finger reaches (the rate prompt over a result, the pause over a hint).
+        Node* pDialog = TopDialog();
+        if (!pDialog)
         {
-            Node* pDialog = ui.GetUIDlg(eKind);
-            if (!pDialog) continue;
-            const bool bPlayOn = (m_eGoal == eGoal::eGoalArcade && RunningSceneName() == "GamePlaySingle") ||
-                                 (m_eGoal == eGoal::eGoalPuzzle && RunningSceneName() == "GamePlay");
-            std::vector<std::string> vecNames;
-            switch (eKind)
-            {
-            case eUIRate:
-            case eUIHint:
-            case eUIGameOver:
-                vecNames = {"btn_close"};
-                break;
-            case eUIVideoReward:
-                vecNames = {"btn_ok"};
-                break;
-            case eUIGift:
-                vecNames = {"btOk"};
-                break;
-            case eUIPause:
-                vecNames = bPlayOn ? std::vector<std::string>{"btn_resume"} : std::vector<std::string>{"btn_menu"};
-                break;
-            case eUISettle:
-            case eUIComplete:
-                vecNames = {"btn_menu"};
-                break;
-            default:
-                break;
-            }
-            for (const std::string& strName : vecNames)
-                if (TapNamed(strName, pDialog)) return true;
-            // Its buttons may still be popping in.
-            Wait(kSettleFrames);
-            if (++m_nDialogWaits % 8 == 0) Back();
+            Back();
             return true;
         }
-        Back();
+        const eUIType eKind = ui.m_mapUI.at(pDialog);
+        const bool bPlayOn = (m_eGoal == eGoal::eGoalArcade && RunningSceneName() == "GamePlaySingle") ||
+                             (m_eGoal == eGoal::eGoalPuzzle && RunningSceneName() == "GamePlay");
+        std::vector<std::string> vecNames;
+        switch (eKind)
+        {
+        case eUIRate:
+        case eUIHint:
+        case eUIGameOver:
+            vecNames = {"btn_close"};
+            break;
+        case eUIVideoReward:
+            vecNames = {"btn_ok"};
+            break;
+        case eUIGift:
+            vecNames = {"btOk"};
+            break;
+        case eUIPause:
+            vecNames = bPlayOn ? std::vector<std::string>{"btn_resume"} : std::vector<std::string>{"btn_menu"};
+            break;
+        case eUISettle:
+        case eUIComplete:
+            vecNames = {"btn_menu"};
+            break;
+        default:
+            break;
+        }
+        for (const std::string& strName : vecNames)
+            if (TapNamed(strName, pDialog)) return true;
+        // Its buttons may still be popping in.
+        Wait(kSettleFrames);
+        if (++m_nDialogWaits % 8 == 0) Back();
         return true;
+    }
+
+    // The open dialog drawn last, or null.
+    static Node* TopDialog()
+    {
+        Node* pTop = nullptr;
+        std::function<void(Node&)> visit = [&](Node& node)
+        {
+            if (UIManager::GetInstance().m_mapUI.count(&node) != 0) pTop = &node;
+            for (Node* pChild : node.GetChildren())
+                visit(*pChild);
+        };
+        if (Scene* pScene = Director::GetInstance().GetRunningScene()) visit(*pScene);
+        return pTop;
     }
 
     void Step()

@@ -76,7 +76,7 @@ def start_state(rng):
     return kind, settings
 
 
-def session(seed):
+def session(seed, resizes=True):
     rng = random.Random(seed)
     kind, settings = start_state(rng)
     year, month, day = rng.randint(2024, 2026), rng.randint(1, 12), rng.randint(1, 28)
@@ -93,15 +93,21 @@ def session(seed):
     if rng.random() < 0.7:
         steps.append(["wait %.2f" % rng.choice([0.3, 1.0, 2.0, 2.5, 3.0])])
     for _ in range(rng.randint(20, 80)):
-        steps.append(random_step(rng, (year, month, day)))
+        steps.append(random_step(rng, (year, month, day), resizes))
     goal = rng.choice(["menu", "arcade", "arcade", "puzzle", "puzzle"])
     return {"seed": seed, "kind": kind, "settings": settings, "args": args, "steps": steps, "goal": goal}
 
 
-def random_step(rng, date):
+def random_step(rng, date, resizes=True):
     r = rng.random()
-    if r < 0.38:
+    if r < 0.34:
         return ["tapvisible %d %.2f %.2f" % (rng.randint(0, 99), rng.uniform(0.1, 0.9), rng.uniform(0.1, 0.9))]
+    if r < 0.38:
+        # Impatient fingers: the same button twice at once, the back key twice, a second finger meanwhile.
+        tap = "tapvisible %d 0.50 0.50" % rng.randint(0, 99)
+        return rng.choice([[tap, tap], ["key back", "key back"],
+                           ["down2 %d %d" % (rng.randint(0, 720), rng.randint(0, 1280)), tap,
+                            "up2 %d %d" % (rng.randint(0, 720), rng.randint(0, 1280))]])
     if r < 0.58:
         move = 0 if rng.random() < 0.7 else rng.randint(1, 200)
         return ["playmove %d %d" % (rng.randint(0, 99), move)]
@@ -115,7 +121,8 @@ def random_step(rng, date):
     if r < 0.92:
         return ["background", "wait %.2f" % rng.uniform(0, 1.5), "foreground"]
     if r < 0.96:
-        return ["resize " + rng.choice(WINDOWS)]
+        window = rng.choice(WINDOWS)
+        return ["resize " + window] if resizes else ["wait 0.10"]
     year, month, day = date
     day = max(1, min(28, day + rng.choice([-1, 1, 1, 2, 7])))
     return ["today %04d-%02d-%02d" % (year, month, day)]
@@ -223,6 +230,8 @@ def main():
     parser.add_argument("--shrink-runs", type=int, default=300, help="at most this many runs to shrink one seed")
     parser.add_argument("--shrink-each", type=int, default=3, help="seeds shrunk per kind of failure")
     parser.add_argument("--out", default="", help="folder for the minimal scripts of failing seeds")
+    parser.add_argument("--no-resize", action="store_true",
+                        help="sessions without resizes (the same seeds otherwise), to hunt other faults")
     parser.add_argument("--resize-faults-known", action="store_true",
                         help="list failures that only a resize causes, but do not count them")
     opts = parser.parse_args()
@@ -234,7 +243,7 @@ def main():
     seen = {}
 
     def one(seed):
-        s = session(seed)
+        s = session(seed, not opts.no_resize)
         signature, detail = run(host, s, None, opts.timeout)
         # A failure that goes away without the session's resizes is a resize fault.
         resize = bool(signature) and any(is_resize(step) for step in s["steps"]) and \
