@@ -12,6 +12,7 @@
 """
 import json
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -94,7 +95,9 @@ first.send_signal(signal.SIGKILL)
 first.communicate()
 if second.returncode != 1:
     fail("the second game's exit status is %d, not 1\n%s" % (second.returncode, second.stderr))
-lines = second.stderr.splitlines()
+# A sanitizer build may add its summary of suppressions after the game has ended; that is not the game's to say.
+lines = [line for line in re.sub(r"-{20,}\nSuppressions used:.*?-{20,}\n", "", second.stderr, flags=re.S).splitlines()
+         if line.strip()]
 if len(lines) != 1 or "the game is already running on the save folder" not in lines[0]:
     fail("the second game should say in one line that the game is already running; it said:\n" + second.stderr)
 if str(first.pid) not in lines[0]:
