@@ -43,9 +43,17 @@ bool ParseNumber(const std::string& str, double& rValue)
 
 // --- What a finger can reach ---------------------------------------------------------------------------------
 
+// The running scene's world as the screen shows it: after a resize the scene keeps the size it was laid out for and
+// is shown whole, so that, not the new visible size, is what a finger can reach.
+Size SceneWorld()
+{
+    const Size sz = Director::GetInstance().GetSceneView().szWorld;
+    return sz.width > 0.0f && sz.height > 0.0f ? sz : Director::GetInstance().GetVisibleSize();
+}
+
 bool OnScreen(Vec2 v)
 {
-    const Size sz = Director::GetInstance().GetVisibleSize();
+    const Size sz = SceneWorld();
     return v.x >= 0.0f && v.y >= 0.0f && v.x <= sz.width && v.y <= sz.height;
 }
 
@@ -214,7 +222,7 @@ AutomationResult RunSwipe(AutomationDriver& driver, const std::vector<std::strin
         bOk = ParseNumber(vecArgs[i], a[i]);
     if (!bOk || a[4] < 0.0 || a[4] > 60.0)
         return AutomationResult::Fail(2, "swipe needs X1 Y1 X2 Y2 (fractions of the screen) and S (0 to 60 seconds)");
-    const Size sz = Director::GetInstance().GetVisibleSize();
+    const Size sz = SceneWorld();
     const Vec2 v2From(static_cast<float>(a[0]) * sz.width, static_cast<float>(a[1]) * sz.height);
     const Vec2 v2To(static_cast<float>(a[2]) * sz.width, static_cast<float>(a[3]) * sz.height);
     const int nSteps = std::max(1, SecondsToFrames(static_cast<float>(a[4])));
@@ -522,7 +530,7 @@ private:
                     if (data.m_vecMoveBlock[j].first.bPlaced && !PuzzleBusy() &&
                         PlacedFirstCell(static_cast<int>(j)) != GetSolutionCell(static_cast<int>(j)))
                     {
-                        const Size sz = Director::GetInstance().GetVisibleSize();
+                        const Size sz = SceneWorld();
                         DragPuzzlePieceTo(static_cast<int>(j), Vec2(sz.width * 0.5f, sz.height * 0.97f),
                                           FingerOf(m_driver), FramesOf(m_driver));
                         Wait(2);

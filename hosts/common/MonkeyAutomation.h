@@ -6,7 +6,8 @@
 //
 //   tapvisible N U V      tap the N-th (modulo their number) visible, touch-enabled widget of the running scene and
 //                         its dialogs, at the fraction U, V (0..1) of its rectangle; a frame passes when there is none
-//   swipe X1 Y1 X2 Y2 S   drag from one point to another over S seconds, the points as fractions of the visible screen
+//   swipe X1 Y1 X2 Y2 S   drag from one point to another over S seconds, the points as fractions of the running scene's
+//                         world (the screen, or after a resize the part the scene is shown in)
 //   playmove K M          a move of the game in play, through the drag of `drop` and `place`: M = 0 the K-th
 //                         (modulo) move that fits (arcade) or the K-th unplaced piece onto its solution (puzzle);
 //                         M > 0 piece K onto the (M-1)-th playable cell, which may well be refused; otherwise a frame

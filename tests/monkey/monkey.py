@@ -16,9 +16,8 @@ A session fails on an exit status other than 0, a signal, a sanitizer report on 
 --timeout seconds: the watchdog kills it) or a failed check (exit 3: the watch, or a recovery that did not reach
 its goal in bounded steps, a soft-lock). A failing seed is shrunk (steps dropped while it still fails the same
 way) and its minimal session printed: the settings it starts from, the command line and the script, also written
-to --out. A failure that goes away when the minimal session's resizes are left out is a resize fault; with
---resize-faults-known those are listed but not counted (the running scene and its open dialogs keep the layout of
-the old size, which a fix of the resize handling removes). The exit status is the number of failing seeds counted
+to --out. A failure that goes away when the session's resizes are left out is listed as a resize fault; with
+--resize-faults-known those are not counted. The exit status is the number of failing seeds counted
 (at most 100).
 """
 import argparse
