@@ -5,9 +5,10 @@
 
 #include <pugixml.hpp>
 
-#include <charconv>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <locale.h>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,6 +92,51 @@ std::string_view Trim(std::string_view s)
     return s;
 }
 
+// A plain decimal number: optional minus, digits with at most one point (at least one digit), optional exponent.
+// No "inf", "nan" or hexadecimal forms, and no decimal comma whatever the process locale says: strtod_l under
+// the "C" locale converts (correctly rounded in glibc, musl and Bionic alike, so every platform reads the same
+// float), and a value too large or too small for a double is refused rather than clamped.
+bool ParseDecimal(std::string_view s, double& dOut)
+{
+    std::size_t i = 0;
+    if (i < s.size() && s[i] == '-')
+        ++i;
+    std::size_t nDigits = 0;
+    bool bPoint = false;
+    for (; i < s.size(); ++i)
+    {
+        if (s[i] >= '0' && s[i] <= '9')
+            ++nDigits;
+        else if (s[i] == '.' && !bPoint)
+            bPoint = true;
+        else
+            break;
+    }
+    if (nDigits == 0)
+        return false;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E'))
+    {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+            ++i;
+        const std::size_t nExpStart = i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+            ++i;
+        if (i == nExpStart)
+            return false;
+    }
+    if (i != s.size())
+        return false;
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    if (cLocale == static_cast<locale_t>(0))
+        return false;
+    const std::string strCopy(s);
+    char* pEnd = nullptr;
+    errno = 0;
+    dOut = strtod_l(strCopy.c_str(), &pEnd, cLocale);
+    return pEnd == strCopy.c_str() + strCopy.size() && errno != ERANGE && std::isfinite(dOut);
+}
+
 // A number from <real>, <integer>, a numeric <string>, or <true/>/<false/>. Locale-independent.
 bool ReadNumber(const pugi::xml_node& value, double& dOut)
 {
@@ -107,19 +153,7 @@ bool ReadNumber(const pugi::xml_node& value, double& dOut)
         s.remove_prefix(1);
     if (s.empty())
         return false;
-#if defined(__EMSCRIPTEN__)
-    // The web build's libc++ has no floating-point from_chars. strtod reads the same decimal forms in the "C"
-    // locale the game runs in; hexadecimal ones, which from_chars would refuse, are refused here too.
-    if (s.find_first_of("xX") != std::string_view::npos)
-        return false;
-    const std::string strCopy(s);
-    char* pEnd = nullptr;
-    dOut = std::strtod(strCopy.c_str(), &pEnd);
-    return pEnd == strCopy.c_str() + strCopy.size() && std::isfinite(dOut);
-#else
-    const auto [pEnd, ec] = std::from_chars(s.data(), s.data() + s.size(), dOut);
-    return ec == std::errc() && pEnd == s.data() + s.size() && std::isfinite(dOut);
-#endif
+    return ParseDecimal(s, dOut);
 }
 
 bool IsBlendFactor(double d, bool bSource)

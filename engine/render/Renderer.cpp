@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 static_assert(sizeof(QuadVertex) == 20, "the vertex layout below assumes packed QuadVertex");
@@ -425,15 +426,16 @@ void Renderer::Execute(Size szVisible, const Rect& rcViewport)
                 glBlendFunc(op.blend.src, op.blend.dst);
                 m_boundBlend = op.blend;
             }
-            // Each draw starts its indices at its own first vertex.
-            const std::size_t nOffset = static_cast<std::size_t>(op.nFirstQuad) * 4 * sizeof(QuadVertex);
-            const auto* pBase = reinterpret_cast<const uint8_t*>(nOffset);
+            // Each draw starts its indices at its own first vertex. GL takes a buffer offset in a pointer's
+            // clothing: the sum is made as an integer, since arithmetic on a null pointer is undefined.
+            const std::uintptr_t nOffset = static_cast<std::uintptr_t>(op.nFirstQuad) * 4 * sizeof(QuadVertex);
+            auto Field = [nOffset](std::size_t nField) { return reinterpret_cast<const void*>(nOffset + nField); };
             glVertexAttribPointer(GLProgram::kAttribPosition, 2, GL_FLOAT, GL_FALSE, sizeof(QuadVertex),
-                                  pBase + offsetof(QuadVertex, x));
+                                  Field(offsetof(QuadVertex, x)));
             glVertexAttribPointer(GLProgram::kAttribTexCoord, 2, GL_FLOAT, GL_FALSE, sizeof(QuadVertex),
-                                  pBase + offsetof(QuadVertex, u));
+                                  Field(offsetof(QuadVertex, u)));
             glVertexAttribPointer(GLProgram::kAttribColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(QuadVertex),
-                                  pBase + offsetof(QuadVertex, color));
+                                  Field(offsetof(QuadVertex, color)));
             glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(op.nQuads * 6), GL_UNSIGNED_SHORT, nullptr);
             ++m_nDrawCalls;
             m_nQuads += static_cast<int>(op.nQuads);

@@ -164,7 +164,7 @@ int main(int argc, char** argv)
                 pBackground->SetPosition(szScreen.width / 2.0f, szScreen.height / 2.0f);
                 pScene->AddChild(std::move(pBackground));
             }
-            pScene->AddChild(LayerColor::Create(Color4B(0, 0, 0, 128), szScreen.width, szScreen.height), 99);
+            pScene->AddChild(LayerColor::Create(Color4B{0, 0, 0, 128}, szScreen.width, szScreen.height), 99);
             pRoot->SetPosition(szScreen.width / 2.0f, szScreen.height / 2.0f);
             pRootRaw = pScene->AddChild(std::move(pRoot), 100);
         }

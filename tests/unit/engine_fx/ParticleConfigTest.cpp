@@ -213,3 +213,37 @@ TEST(ParticleConfig, MissingFileIsOneLogLine)
     ASSERT_EQ(log.Count(), 1u);
     EXPECT_TRUE(log.AnyContains("nothing.plist"));
 }
+
+// Numbers are read by the project's own decimal reader, so a platform whose library lacks floating-point
+// from_chars, or a process whose locale writes a decimal comma, reads the same float as every other.
+TEST(ParticleConfig, DecimalFormsReadToTheNearestFloat)
+{
+    const std::pair<const char*, double> aRead[] = {
+        {"0.1", 0.1},
+        {"-.5", -0.5},
+        {"5.", 5.0},
+        {"1E2", 100.0},
+        {"2.5e-3", 2.5e-3},
+        {"+7.25", 7.25},
+        {"0012.50", 12.5},
+        {"-0", -0.0},
+        {"123456.789", 123456.789},
+        {"999999999.5e0", 999999999.5},
+        {"0.30000000000000004441", 0.30000000000000004441},
+    };
+    for (const auto& [szText, dValue] : aRead)
+    {
+        const std::optional<ParticleConfig> config =
+            Parse(Plist({kMinimal[0], kMinimal[1], {"angle", std::string("<real>") + szText + "</real>"}}));
+        ASSERT_TRUE(config.has_value()) << szText;
+        EXPECT_EQ(config->m_fAngle, static_cast<float>(dValue)) << szText;
+    }
+    for (const char* szText : {"0x10", "0x1p3", "inf", "-infinity", "nan(1)", "1,5", "1.2.3", "1e", "1e+", ".", "-",
+                               "--1", "1e-400", "e5", "1 5"})
+    {
+        LogCapture log;
+        EXPECT_FALSE(
+            Parse(Plist({kMinimal[0], kMinimal[1], {"angle", std::string("<real>") + szText + "</real>"}})).has_value())
+            << szText;
+    }
+}
