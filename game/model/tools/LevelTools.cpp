@@ -4,9 +4,11 @@
 #include "engine/store/XXTea.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <dirent.h>
 #include <map>
@@ -423,8 +425,19 @@ void LevelTools::GetFilesInDir(std::vector<std::pair<std::string, std::string>>&
     }
     // The working directory stays as it is: the listed paths start with strDir, so a relative strDir keeps
     // working for the caller.
-    while (dirent* pEntry = readdir(pDir))
+    // readdir answers null both at the end and on a failure (EOVERFLOW, EIO...); only errno tells them apart.
+    // A folder listed in part would be a silently short pack, so a failure ends the tool like an unopenable one.
+    for (;;)
     {
+        errno = 0;
+        dirent* pEntry = readdir(pDir);
+        if (pEntry == nullptr)
+        {
+            if (errno == 0)
+                break;
+            std::fprintf(stderr, "cannot list %s: %s\n", strDir.c_str(), std::strerror(errno));
+            std::exit(1);
+        }
         const std::string strName = pEntry->d_name;
         bool bRegular = pEntry->d_type == DT_REG;
         if (pEntry->d_type == DT_UNKNOWN)

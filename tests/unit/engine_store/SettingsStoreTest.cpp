@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -450,6 +451,9 @@ struct HostileDisk
                                       s_pPwrite64 = nullptr, s_pTruncate = nullptr, s_pAllocate = nullptr;
 
     static sqlite3_vfs* Vfs() { return sqlite3_vfs_find(nullptr); }
+    // SQLite builds itself with 64-bit file offsets whatever its caller chose, so its calls take 64-bit offsets
+    // even on a 32-bit target: a fake with the caller's off_t would read the wrong arguments there.
+    using Offset = std::int64_t;
 
     static int Open(const char* szPath, int nFlags, int nMode)
     {
@@ -465,25 +469,25 @@ struct HostileDisk
         if (s_bFull) return errno = ENOSPC, -1;
         return reinterpret_cast<ssize_t (*)(int, const void*, size_t)>(s_pWrite)(fd, p, n);
     }
-    static ssize_t Pwrite(int fd, const void* p, size_t n, off_t o)
+    static ssize_t Pwrite(int fd, const void* p, size_t n, Offset o)
     {
         if (s_bFull) return errno = ENOSPC, -1;
-        return reinterpret_cast<ssize_t (*)(int, const void*, size_t, off_t)>(s_pPwrite)(fd, p, n, o);
+        return reinterpret_cast<ssize_t (*)(int, const void*, size_t, Offset)>(s_pPwrite)(fd, p, n, o);
     }
-    static ssize_t Pwrite64(int fd, const void* p, size_t n, off_t o)
+    static ssize_t Pwrite64(int fd, const void* p, size_t n, Offset o)
     {
         if (s_bFull) return errno = ENOSPC, -1;
-        return reinterpret_cast<ssize_t (*)(int, const void*, size_t, off_t)>(s_pPwrite64)(fd, p, n, o);
+        return reinterpret_cast<ssize_t (*)(int, const void*, size_t, Offset)>(s_pPwrite64)(fd, p, n, o);
     }
-    static int Truncate(int fd, off_t n)
+    static int Truncate(int fd, Offset n)
     {
         if (s_bFull) return errno = ENOSPC, -1;
-        return reinterpret_cast<int (*)(int, off_t)>(s_pTruncate)(fd, n);
+        return reinterpret_cast<int (*)(int, Offset)>(s_pTruncate)(fd, n);
     }
-    static int Allocate(int fd, off_t o, off_t n)
+    static int Allocate(int fd, Offset o, Offset n)
     {
         if (s_bFull) return ENOSPC;
-        return reinterpret_cast<int (*)(int, off_t, off_t)>(s_pAllocate)(fd, o, n);
+        return reinterpret_cast<int (*)(int, Offset, Offset)>(s_pAllocate)(fd, o, n);
     }
 
     explicit HostileDisk(const std::string& strDir)

@@ -5,7 +5,34 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <dlfcn.h>
+
+// readdir as this test binary sees it: the C library's, or a disk that fails part-way through a folder (as a
+// 32-bit build without large-file offsets fails with EOVERFLOW). The executable's definition comes first in
+// symbol lookup, so the level tools call this one.
+namespace
+{
+int g_nReaddirFailAfter = -1; // entries handed out before the failure; -1: never fails
+int g_nReaddirErrno = 0;
+} // namespace
+
+extern "C" dirent* readdir(DIR* pDir)
+{
+    // With 64-bit offsets on a 32-bit target the header routes readdir to readdir64: forward to the same one.
+    static const auto pReal = reinterpret_cast<dirent* (*)(DIR*)>(
+        dlsym(RTLD_NEXT, sizeof(long) == 4 && sizeof(off_t) == 8 ? "readdir64" : "readdir"));
+    if (g_nReaddirFailAfter == 0)
+    {
+        errno = g_nReaddirErrno;
+        return nullptr;
+    }
+    if (g_nReaddirFailAfter > 0) --g_nReaddirFailAfter;
+    return pReal(pDir);
+}
 
 namespace
 {
@@ -99,6 +126,24 @@ TEST(EncodeDeathTest, ADirectoryThatCannotBeListedEndsWithStatusOne)
     const KeySetting key("1234567");
     EXPECT_EXIT(RunLevelTool({"encode", "--dir", "/nonexistent/pentavo/keys"}), testing::ExitedWithCode(1),
                 "cannot open /nonexistent/pentavo/keys");
+}
+
+TEST(EncodeDeathTest, AFolderThatFailsWhileBeingListedEndsWithOneLineAndStatusOne)
+{
+    LevelTempDir dir;
+    WriteTextFile(dir / "a.json", "{}");
+    WriteTextFile(dir / "b.json", "{}");
+    const KeySetting key("1234567");
+    for (const int nErrno : {EOVERFLOW, EIO})
+    {
+        g_nReaddirErrno = nErrno;
+        g_nReaddirFailAfter = 2; // "." or ".." and one file: a partial listing that must not pass for the whole
+        EXPECT_EXIT(RunLevelTool({"encode", "--dir", dir.Path()}), testing::ExitedWithCode(1),
+                    "cannot list " + dir.Path() + ": " + std::strerror(nErrno))
+            << nErrno;
+        g_nReaddirFailAfter = -1;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "data"));
 }
 
 TEST(Encode, ListsRegularFilesContainingThePatternWithTheirPaths)
