@@ -1,11 +1,12 @@
 # Helpers of the sound recipes (sourced by each one: . "$(dirname "$0")/common.sh" "$@").
-# A recipe is run as: sh RECIPE OUT.ogg WORKDIR SOX. It builds voices with `tone`, mixes them with `mixdown`,
+# A recipe is run as: sh RECIPE OUT.ogg WORKDIR SOX OGGENC. It builds voices with `tone`, mixes them with `mixdown`,
 # shapes the mix and hands it to `encode` (or `encode_loop` for music, which wraps the tail of the mix back onto
 # its start, so the loop plays on without a gap or a click).
 set -eu
 OUT=$1
 WORK=$2
 SOX=$3
+OGGENC=$4
 RATE=44100
 rm -f "$WORK"/*.wav
 VOICE=0
@@ -32,9 +33,16 @@ mixdown() {
     "$SOX" -m $inputs "$WORK/$file" "$@"
 }
 
+# vorbis WAV QUALITY: the finished mix as Ogg Vorbis. sox's own Vorbis writer gives every file a random stream
+# serial number, so the same recipe built twice differed; oggenc with a fixed serial makes the same bytes.
+vorbis() {
+    "$OGGENC" --quiet -q "$2" -s 1 -o "$OUT" "$1" 2>"$WORK/oggenc.log" || { cat "$WORK/oggenc.log" >&2; exit 1; }
+}
+
 # encode FILE: a short effect, normalised a little below full scale, as Ogg Vorbis.
 encode() {
-    "$SOX" "$WORK/$1" -C 5 "$OUT" gain -n -2
+    "$SOX" "$WORK/$1" -e floating-point -b 32 "$WORK/final.wav" gain -n -2
+    vorbis "$WORK/final.wav" 5
 }
 
 # encode_loop FILE SECONDS: the first SECONDS of FILE with everything after them mixed back onto the start.
@@ -43,7 +51,8 @@ encode_loop() {
     "$SOX" "$WORK/$1" "$WORK/head.wav" trim 0 "${samples}s"
     "$SOX" "$WORK/$1" "$WORK/tail.wav" trim "${samples}s"
     "$SOX" -m -v 1 "$WORK/head.wav" -v 1 "$WORK/tail.wav" "$WORK/loop.wav" trim 0 "${samples}s"
-    "$SOX" "$WORK/loop.wav" -C 4 "$OUT" gain -n -4
+    "$SOX" "$WORK/loop.wav" -e floating-point -b 32 "$WORK/final.wav" gain -n -4
+    vorbis "$WORK/final.wav" 4
 }
 
 # notes START STEP DUR AMP FADEOUT TYPE NOTE...: one voice per note, STEP seconds apart from START ("-" rests).

@@ -93,6 +93,8 @@ rapidjson::Value WorldBox(const Node& node, rapidjson::Document::AllocatorType& 
     return box;
 }
 
+bool g_bDumpLaunchTimes = false;
+
 void WriteShellDump(rapidjson::Value& root, rapidjson::Document::AllocatorType& alloc)
 {
     auto set = [&](const char* szName, rapidjson::Value value)
@@ -184,8 +186,17 @@ void WriteShellDump(rapidjson::Value& root, rapidjson::Document::AllocatorType& 
         set("buttons", std::move(buttons));
     }
 
+    // The launch's marks are wall-clock milliseconds, different every run: only a run that asks for them
+    // (--dump-times) gets them, so that a script's dump is otherwise the same bytes run after run.
     const LaunchTimes& times = LaunchTimes::GetInstance();
     rapidjson::Value launch(rapidjson::kObjectType);
+    launch.AddMember("times", g_bDumpLaunchTimes, alloc);
+    launch.AddMember("startsAtExec", times.StartsAtExec(), alloc);
+    if (!g_bDumpLaunchTimes)
+    {
+        set("launch", std::move(launch));
+        return;
+    }
     launch.AddMember("launchBeginMs", Round1(times.LaunchBeginMs()), alloc);
     launch.AddMember("loadingBuiltMs", Round1(times.LoadingBuiltMs()), alloc);
     launch.AddMember("firstPreloadMs", Round1(times.FirstPreloadMs()), alloc);
@@ -193,7 +204,6 @@ void WriteShellDump(rapidjson::Value& root, rapidjson::Document::AllocatorType& 
     launch.AddMember("waitOverMs", Round1(times.WaitOverMs()), alloc);
     launch.AddMember("menuFrameMs", Round1(times.MenuFrameMs()), alloc);
     launch.AddMember("menuDrawnMs", Round1(times.MenuDrawnMs()), alloc);
-    launch.AddMember("startsAtExec", times.StartsAtExec(), alloc);
     if (const auto* pApp = dynamic_cast<const AppDelegate*>(Application::GetInstance()))
     {
         rapidjson::Value steps(rapidjson::kObjectType);
@@ -281,6 +291,11 @@ std::string FormatStartupBench(const StartupBenchFigures& figures)
                   figures.fSingleThreadMs, figures.fSingleThreadLoadingMs, figures.nFailed, figures.fRatio,
                   figures.fLoadingRatio);
     return szLine;
+}
+
+void SetDumpLaunchTimes(bool bOn)
+{
+    g_bDumpLaunchTimes = bOn;
 }
 
 void RegisterShellAutomation()

@@ -33,5 +33,8 @@ struct StartupBenchFigures
 StartupBenchFigures RunStartupBench();
 std::string FormatStartupBench(const StartupBenchFigures& figures);
 
+// Whether the dump's "launch" carries the launch's wall-clock marks (off by default: they differ every run).
+void SetDumpLaunchTimes(bool bOn);
+
 // Registers the dump writer and the command (idempotent).
 void RegisterShellAutomation();

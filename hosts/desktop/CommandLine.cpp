@@ -65,9 +65,11 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& vecArgs)
             opt.bRedrawAlways = true;
         else if (strName == "--check-redraws" && flag())
             opt.bCheckRedraws = true;
+        else if (strName == "--dump-times" && flag())
+            opt.bDumpTimes = true;
         else if (strName == "--headless" || strName == "--relive-offer" || strName == "--help" ||
                  strName == "--version" || strName == "--showcase" || strName == "--show-redraws" ||
-                 strName == "--redraw-always" || strName == "--check-redraws")
+                 strName == "--redraw-always" || strName == "--check-redraws" || strName == "--dump-times")
             return fail(strName + " takes no value");
         else if (strName == "--assets" || strName == "--data-dir" || strName == "--script")
         {
@@ -155,6 +157,8 @@ std::string GetUsageText()
   --bench-redraw S      when the script has ended, run in real time for 2 x S seconds, switching redraw on change
                         on and off every second, and print the main thread's and the process's CPU time per second
                         and the frames drawn per second of each side
+  --dump-times          the script's dumps carry the launch's wall-clock marks (/launch/...Ms); without it a
+                        dump holds no wall-clock figure, so the same script and seed dump the same bytes
   --showcase            run the engine showcase instead of the game (the host's own tests use it)
   --help, --version
 

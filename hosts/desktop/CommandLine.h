@@ -25,6 +25,7 @@ struct CommandLine
     bool bShowRedraws = false;  // tint each drawn frame's corner (also PENTAVO_SHOW_REDRAWS=1)
     bool bRedrawAlways = false; // draw every frame, as before redraw on change (also PENTAVO_REDRAW_ALWAYS=1)
     bool bCheckRedraws = false; // check that every undrawn frame would have drawn the same picture
+    bool bDumpTimes = false;    // dumps carry the launch's wall-clock marks
     int nBenchRedrawSeconds = 0; // 0: no redraw benchmark
     bool bHelp = false;
     bool bVersion = false;

@@ -11,6 +11,7 @@
 #include "hosts/common/AutomationHooks.h"
 #include "hosts/common/RedrawAutomation.h"
 #include "hosts/common/Script.h"
+#include "hosts/common/ShellAutomation.h"
 #include "hosts/desktop/DataFolderLock.h"
 #include "hosts/desktop/DisplayCheck.h"
 #include "hosts/desktop/QuietFrames.h"
@@ -160,6 +161,7 @@ bool DesktopHost::Launch(const ApplicationFactory& fnCreateApplication)
     m_pEmbedding->SetCheckRedraws(m_options.bCheckRedraws || EnvironmentSwitch("PENTAVO_CHECK_REDRAWS"));
     Director::GetInstance().SetRedrawOnChange(!m_options.bRedrawAlways && !EnvironmentSwitch("PENTAVO_REDRAW_ALWAYS"));
     RegisterRedrawAutomation(*m_pEmbedding);
+    SetDumpLaunchTimes(m_options.bDumpTimes);
 
     GLViewConfig config;
     config.nWidth = m_options.nWindowWidth;

@@ -36,7 +36,7 @@ function median(values) {
 function nativeLaunch() {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), "pentavo-startup-"));
   fs.writeFileSync(path.join(work, "s.txt"), "wait 3\ndump launch.json\nquit\n");
-  const out = spawnSync(HOST, ["--data-dir", path.join(work, "data"), "--window", "720x1280", "--script", path.join(work, "s.txt")],
+  const out = spawnSync(HOST, ["--dump-times", "--data-dir", path.join(work, "data"), "--window", "720x1280", "--script", path.join(work, "s.txt")],
                         { cwd: work, encoding: "utf8", env: { ...process.env, SDL_VIDEODRIVER: "offscreen", ALSOFT_DRIVERS: "null" } });
   if (out.status !== 0) throw new Error("native launch: " + out.stderr);
   const ms = JSON.parse(fs.readFileSync(path.join(work, "launch.json"), "utf8")).launch.menuFrameMs;

@@ -1,0 +1,28 @@
+# cmake -DSOX= -DOGGENC= -DSOUNDS=<recipes> -DBUILT=<build>/res/res/audio -DWORK=<scratch> -P BuildTwice.cmake
+# Builds one effect and one music loop twice in fresh folders and fails unless all three copies of each (the two
+# and the build's own) are the same bytes.
+foreach(name effect_blockclear music_menu)
+  set(copies "")
+  foreach(run 1 2)
+    set(work ${WORK}/${run}/${name})
+    file(REMOVE_RECURSE ${work})
+    file(MAKE_DIRECTORY ${work})
+    execute_process(COMMAND sh ${SOUNDS}/${name}.sh ${work}/${name}.ogg ${work} ${SOX} ${OGGENC}
+                    RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "${name}: the recipe failed (${rc})")
+    endif()
+    list(APPEND copies ${work}/${name}.ogg)
+  endforeach()
+  list(APPEND copies ${BUILT}/${name}.ogg)
+  list(GET copies 0 first)
+  file(SHA256 ${first} want)
+  foreach(copy IN LISTS copies)
+    file(SHA256 ${copy} got)
+    if(NOT got STREQUAL want)
+      message(FATAL_ERROR "${name}: ${copy} differs from ${first}")
+    endif()
+  endforeach()
+  message(STATUS "${name}.ogg: the same bytes in every build (${want})")
+endforeach()
+file(REMOVE_RECURSE ${WORK})
