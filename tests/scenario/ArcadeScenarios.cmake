@@ -2,7 +2,7 @@
 # CMakeLists.txt, where pentavo_add_scenario and the host target exist.
 function(pentavo_add_arcade_scenario name)
   cmake_parse_arguments(ARG "" "PREFILL;SCRIPT;ARGS;KILL_WHEN;SCRIPT2;ARGS2;SAME_GAME" "" ${ARGN})
-  set(defs -DHOST=$<TARGET_FILE:pentavo> -DWORK=${CMAKE_CURRENT_BINARY_DIR}/work/${name})
+  set(defs -DHOST=${scenario_host} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/work/${name})
   foreach(key PREFILL SCRIPT SCRIPT2)
     if(ARG_${key})
       list(APPEND defs -D${key}=${CMAKE_CURRENT_SOURCE_DIR}/${ARG_${key}})

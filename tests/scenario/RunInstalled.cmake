@@ -4,6 +4,7 @@
 #   WORK      a scratch directory (emptied first; the prefix is WORK/prefix, the data dir WORK/data)
 #   PREFILL   settings for the first run (see prefill_settings.py)
 #   SCRIPT    the script the installed binary plays; it must write WORK/arcade_result.png (720x1280)
+#   EMULATOR  what runs the installed binary in a cross build (empty otherwise)
 include(${CMAKE_CURRENT_LIST_DIR}/ScenarioSteps.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/PrefillSettings.cmake)
 file(REMOVE_RECURSE "${WORK}")
@@ -32,7 +33,7 @@ prefill_settings("${WORK}/data/settings.db")
 
 # run(<expected status> <stderr regex> args...): the installed binary, headless, from WORK.
 function(run status pattern)
-  execute_process(COMMAND "${prefix}/bin/pentavo" --headless --window 720x1280 --data-dir "${WORK}/data" ${ARGN}
+  execute_process(COMMAND ${EMULATOR} "${prefix}/bin/pentavo" --headless --window 720x1280 --data-dir "${WORK}/data" ${ARGN}
                   WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 300)
   if(NOT "${rc}" STREQUAL "${status}" OR NOT err MATCHES "${pattern}")
     message(FATAL_ERROR "pentavo ${ARGN}: expected status ${status} and stderr matching '${pattern}'\n"

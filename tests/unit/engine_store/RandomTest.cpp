@@ -135,7 +135,10 @@ std::string DrawInFreshProcess()
     const ssize_t n = ::readlink("/proc/self/exe", szExe, sizeof szExe - 1);
     if (n <= 0) return "";
     szExe[n] = '\0';
-    const std::string strCommand = std::string("PENTAVO_RANDOM_FRESH_CHILD=1 '") + szExe + "'";
+    // Under a cross build's emulator /proc/self/exe names the target program, which only the emulator runs.
+    const std::string strEmulator = PENTAVO_TEST_EMULATOR;
+    const std::string strCommand = std::string("PENTAVO_RANDOM_FRESH_CHILD=1 ") +
+                                   (strEmulator.empty() ? "" : "'" + strEmulator + "' ") + "'" + szExe + "'";
     FILE* pPipe = ::popen(strCommand.c_str(), "r");
     if (!pPipe) return "";
     std::string strOut;

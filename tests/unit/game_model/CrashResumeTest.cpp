@@ -72,7 +72,11 @@ ChildRun RunChild(const std::vector<std::string>& vecArgs, Kill kill)
 {
     ChildRun run;
     int fdOut = -1;
-    const pid_t pid = ChildProcess::Spawn(vecArgs, fdOut);
+    // A cross build runs its programs through the emulator (no binfmt): the child too.
+    std::vector<std::string> vecCommand = vecArgs;
+    const std::string strEmulator = PENTAVO_TEST_EMULATOR;
+    if (!strEmulator.empty()) vecCommand.insert(vecCommand.begin(), strEmulator);
+    const pid_t pid = ChildProcess::Spawn(vecCommand, fdOut);
     if (pid < 0) return run;
     std::string strData;
     bool bKilled = kill.nAfterMs < 0 && kill.nOnBegin <= 0;
