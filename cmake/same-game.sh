@@ -18,7 +18,7 @@ run_tree() {
   rm -rf "$out"
   mkdir -p "$out/dumps"
   for script in arcade puzzle; do
-    (cd "$out/dumps" && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
+    (cd "$out/dumps" && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null \
       $emu "$tree/hosts/desktop/pentavo" --headless --window 720x1280 --seed 5 --today 2024-06-01 \
       --assets "$tree/res" --data-dir "$out/data-$script" --script "$root/tests/samegame/$script.txt" \
       >/dev/null 2>"$out/$script.err") || { echo "$tree: the $script script failed:" >&2; cat "$out/$script.err" >&2; return 1; }
