@@ -5,7 +5,9 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "readelf -d ${LIBRARY} failed: ${err}")
 endif()
 string(REGEX MATCHALL "\\(NEEDED\\)[^\n]*\\[[^]\n]+\\]" lines "${out}")
-set(allowed "^lib(GLESv2|EGL|openal|png16|jpeg|z|sqlite3|pugixml|vorbisfile|vorbis|ogg|stdc\\+\\+|c\\+\\+|c\\+\\+abi|m|gcc_s|c|dl|pthread)\\.so")
+# libc++abi and libunwind: Debian's libc++ comes as three libraries (its libc++.so adds the other two), which the
+# phone's libc++_shared.so, shipped beside the game, holds in one.
+set(allowed "^lib(GLESv2|EGL|openal|png16|jpeg|z|sqlite3|pugixml|vorbisfile|vorbis|ogg|stdc\\+\\+|c\\+\\+|c\\+\\+abi|unwind|m|gcc_s|c|dl|pthread)\\.so")
 set(needed)
 set(refused)
 foreach(line ${lines})
