@@ -36,6 +36,7 @@ constexpr const char* kAssetsDir = "/res/";
 
 // A still screen with no timer due sleeps this long at most: a waking costs one animation frame.
 constexpr double kMaxQuietWait = 60.0;
+constexpr double kSavesWaitSeconds = 0.05;
 // Catching up stops one tick short of the game's next call, which the waking frame then makes, drawn.
 constexpr double kQuietMargin = 1.0e-3;
 
@@ -220,8 +221,9 @@ void WebHost::SleepIfQuiet(double fTickMs)
     if (m_bScriptRunning || m_bAsleep || m_pEmbedding->IsInBackground()) return;
     const double fQuiet = m_pEmbedding->GetQuietSeconds();
     const double fSinceTick = (emscripten_get_now() - fTickMs) / 1000.0;
-    const double fWait =
-        QuietWaitSeconds(fQuiet, Director::GetInstance().GetAnimationInterval(), fSinceTick, kMaxQuietWait);
+    double fWait = QuietWaitSeconds(fQuiet, Director::GetInstance().GetAnimationInterval(), fSinceTick, kMaxQuietWait);
+    // A commit still on its way to IndexedDB: back soon to hand it over (the store's writer answers in moments).
+    if (m_saves.HasWork()) fWait = std::min(fWait, kSavesWaitSeconds);
     if (fWait <= 0.0) return;
     m_bAsleep = true;
     m_fSleptQuiet = fWait;

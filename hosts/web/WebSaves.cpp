@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/store/SettingsStore.h"
 
+#include <algorithm>
 #include <dirent.h>
 #include <emscripten.h>
 #include <sys/stat.h>
@@ -51,6 +52,10 @@ void WebSaves::Install()
 
 void WebSaves::OnCommit(uint64_t nSequence, bool bDurable)
 {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_nAnswered = std::max(m_nAnswered, nSequence);
+    }
     if (!bDurable) return;
     // The writer thread, between two transactions: the file is exactly the state after this commit.
     std::vector<uint8_t> vecBytes;
@@ -66,6 +71,13 @@ void WebSaves::OnCommit(uint64_t nSequence, bool bDurable)
     m_snapshot.bPending = true;
 }
 
+bool WebSaves::HasWork()
+{
+    const uint64_t nHanded = SettingsStore::GetInstance().GetLastSequence();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_snapshot.bPending || nHanded > m_nAnswered;
+}
+
 std::map<std::string, std::string> WebSaves::ScanOthers() const
 {
     std::map<std::string, std::string> mapStamps;
@@ -75,7 +87,9 @@ std::map<std::string, std::string> WebSaves::ScanOthers() const
     {
         const std::string strName = pEntry->d_name;
         if (IsCopiedByItself(strName)) continue;
-        struct stat st{};
+        struct stat st
+        {
+        };
         if (stat((kDataDir + strName).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
         // Every write of the game's own files renames a new file into place, so the inode changes with each.
         mapStamps[strName] = std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +

@@ -24,6 +24,10 @@ public:
     void Install();
     // Main thread, once a frame and when the tab hides: hands the page every file that changed since.
     void Pump();
+    // A commit the page does not have yet: handed to the store's writer and not answered, or answered and not
+    // pumped. A loop that sleeps through a still screen must come back for it soon, or a tab closed during the
+    // sleep would lose the player's last action.
+    bool HasWork();
 
 private:
     struct Snapshot
@@ -37,6 +41,7 @@ private:
     std::map<std::string, std::string> ScanOthers() const;
 
     std::mutex m_mutex;
-    Snapshot m_snapshot; // under m_mutex: the newest durable copy of settings.db
+    Snapshot m_snapshot;      // under m_mutex: the newest durable copy of settings.db
+    uint64_t m_nAnswered = 0; // under m_mutex: the newest commit the writer reported, durable or not
     std::map<std::string, std::string> m_mapOthers;
 };
