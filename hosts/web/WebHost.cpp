@@ -234,7 +234,7 @@ void WebHost::SleepIfQuiet(double fTickMs)
 
 void WebHost::Wake()
 {
-    if (!m_bAsleep) return;
+    if (!m_bAsleep || m_bLeft) return; // a tab the game has left stays stopped
     m_bAsleep = false;
     emscripten_clear_timeout(m_nWakeTimer);
     m_nWakeTimer = 0;
@@ -386,7 +386,7 @@ void WebHost::FlushSavesIfChanged()
 
 void WebHost::PageHidden(bool bHidden)
 {
-    if (!m_pEmbedding) return;
+    if (!m_pEmbedding || m_bLeft) return;
     if (bHidden)
         m_pEmbedding->Background();
     else
@@ -397,8 +397,23 @@ void WebHost::PageHidden(bool bHidden)
 
 void WebHost::BrowserBack()
 {
-    if (!m_pEmbedding) return;
+    if (!m_pEmbedding || m_bLeft) return;
     m_pEmbedding->KeyBack();
     ReportExitRequests();
     Wake();
+}
+
+void WebHost::LeaveTab()
+{
+    if (m_bLeft) return;
+    m_bLeft = true;
+    m_bScriptRunning = false;
+    if (m_nWakeTimer != 0) emscripten_clear_timeout(m_nWakeTimer); // asleep: no timer brings the loop back
+    m_nWakeTimer = 0;
+    emscripten_cancel_main_loop();
+    if (!m_pEmbedding) return;
+    // As when the tab hides: the music stops and the store's writer finishes what it was handed.
+    m_pEmbedding->Background();
+    SettingsStore::GetInstance().Flush();
+    FlushSavesIfChanged();
 }

@@ -54,6 +54,11 @@ public:
     void Wake();
     // Every frame drawn (the redraw benchmark's other side) or only changed ones.
     void SetRedrawAlways(bool bAlways);
+    // From the page: another tab takes the game over. The game goes to the background (its store flushes), every
+    // save goes to the page, and the loop stops for good; nothing reaches the game afterwards, so this tab writes
+    // no save any more (pentavo-tabs.js).
+    void LeaveTab();
+    bool HasLeft() const { return m_bLeft; }
 
     // The state dump as JSON text, at any moment (browser tests read the game between real inputs).
     std::string DumpText();
@@ -106,6 +111,7 @@ private:
     std::vector<ScriptCommand> m_vecScript;
     size_t m_nNextCommand = 0;
     bool m_bScriptRunning = false;
+    bool m_bLeft = false;
 
     WebSaves m_saves;
 };

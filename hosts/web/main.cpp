@@ -53,6 +53,12 @@ EMSCRIPTEN_KEEPALIVE void pentavo_set_redraw_always(int nAlways)
     if (WebHost* pHost = WebHost::GetCurrent()) pHost->SetRedrawAlways(nAlways != 0);
 }
 
+// Another tab takes the game over (pentavo-tabs.js): this one stores its saves and stops.
+EMSCRIPTEN_KEEPALIVE void pentavo_leave_tab()
+{
+    if (WebHost* pHost = WebHost::GetCurrent()) pHost->LeaveTab();
+}
+
 // The store's last transaction handed to its writer (0: none yet); the page compares it with what it has stored.
 EMSCRIPTEN_KEEPALIVE double pentavo_saves_sequence()
 {

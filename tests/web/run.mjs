@@ -760,6 +760,64 @@ async function main() {
         await trusting.close();
         await lan.stop();
         fs.rmSync(lanDir, { recursive: true, force: true });
+        }
+      });
+
+    // One game per browser: a second tab shows that the game is open in another and loads nothing; Play here moves
+    // the game, the first tab stops (its loop and its saves) and says so, and the second finds the first's saves.
+    await test("tabs: a second tab says the game is open in another; Play here moves it with its saves", async () => {
+      const dir = path.join(FILES, "tabs");
+      fs.mkdirSync(dir, { recursive: true });
+      // The first tab's own save (the sound switched off), then it plays on as a player's game.
+      fs.writeFileSync(path.join(dir, "first.txt"), "wait 2.5\ntapnode btn_sound\nwait 0.5\n");
+      const context = await browser.createBrowserContext();
+      try {
+        const first = await openPage(context, VIEWPORT);
+        await loadGame(first, server.url, query({ fresh: "1", ...TOUCH_START, script: "test-files/tabs/first.txt" }));
+        const outcome = await waitForScript(first);
+        assert(outcome.status === 0, "the first tab's script: " + JSON.stringify(outcome));
+        await first.waitForFunction(() => window.pentavo.savedSequence >= window.pentavo.lastSequence() &&
+                                          window.pentavo.dump().settings.key_sound === 0, { timeout: 20000, polling: 50 });
+
+        const second = await openPage(context, VIEWPORT);
+        await second.goto(server.url + "index.html?" + query(TOUCH_START), { waitUntil: "load" });
+        await second.waitForFunction(() => window.pentavoTabs && window.pentavoTabs.state === "elsewhere",
+                                     { timeout: 20000, polling: 50 });
+        const shown = await second.evaluate(() => ({
+          text: document.getElementById("pentavo-tabs").innerText,
+          button: document.getElementById("pentavo-tabs-play").textContent,
+          game: typeof window.Module,
+        }));
+        assert(/open in another tab/.test(shown.text), "the second tab says: " + shown.text);
+        assert(shown.button === "Play here", "the second tab's button says: " + shown.button);
+        assert(shown.game === "undefined", "the second tab loaded the game while the first plays");
+        await second.screenshot({ path: path.join(SHOTS, "tab-elsewhere-720x1280.png") });
+        await first.bringToFront();
+        await waitGameSeconds(first, 0.3); // the first plays on meanwhile
+        const before = await first.evaluate(() => window.pentavo.dump());
+
+        await second.bringToFront();
+        await second.click("#pentavo-tabs-play");
+        await first.waitForFunction(() => window.pentavoTabs.state === "moved", { timeout: 20000, polling: 50 });
+        await second.waitForFunction(() => window.pentavo && window.pentavo.menuMs !== null, { timeout: 60000, polling: 50 });
+        const frames = await first.evaluate(() => window.pentavo.dump().frames);
+        await new Promise((r) => setTimeout(r, 500));
+        assert((await first.evaluate(() => window.pentavo.dump().frames)) === frames, "the first tab's game still runs");
+        const moved = await first.evaluate(() => document.getElementById("pentavo-tabs").innerText);
+        assert(/moved to another tab/.test(moved), "the first tab says: " + moved);
+        await first.screenshot({ path: path.join(SHOTS, "tab-moved-720x1280.png") });
+
+        const after = await second.evaluate(() => window.pentavo.dump());
+        const expected = { ...before.settings, start_ct: before.settings.start_ct + 1 };
+        const keys = [...new Set([...Object.keys(expected), ...Object.keys(after.settings)])];
+        const changed = keys.filter((k) => expected[k] !== after.settings[k]);
+        assert(changed.length === 0, "the second tab's saves differ from the first's at " +
+               changed.map((k) => `${k} ${expected[k]} -> ${after.settings[k]}`).join(", "));
+        const errors = await second.evaluate(() => window.pentavo.glErrors);
+        assert(errors.length === 0, "WebGL errors: " + errors.join(", "));
+      } finally {
+        await context.close();
+        fs.rmSync(dir, { recursive: true, force: true });
       }
     });
 
@@ -825,6 +883,8 @@ async function main() {
                        { offline: false, latency: 0, downloadThroughput: kSlowBytesPerSecond, uploadThroughput: -1 });
         await page.goto(server.url + "index.html?" + query({ fresh: "1", seed: SEED, today: TODAY, glcheck: "1" }),
                         { waitUntil: "domcontentloaded" });
+        // The game's page script comes once the tab holds the game (pentavo-tabs.js).
+        await page.waitForFunction(() => window.pentavo, { timeout: 20000, polling: 20 });
         const samples = [];
         for (let s = null; !s || (s.menuMs === null && !s.error);) {
           s = await page.evaluate(() => {

@@ -528,6 +528,8 @@
         await Module.pentavoManifestRead;
         await Promise.all([streamIntoGame(), mountSaves()]);
         const script = await fetchScript();
+        // Another tab took the game over while this one was starting (pentavo-tabs.js): it never runs here.
+        if (window.pentavoTabs && window.pentavoTabs.left) return;
         state.phase = "running";
         connectPage();
         state.mainMs = performance.now();
