@@ -159,7 +159,7 @@
   }
 
   // --- The command line --------------------------------------------------------------------------------------
-  const pageOnly = new Set(["glcheck", "fresh", "settings", "stall-ms"]);
+  const pageOnly = new Set(["glcheck", "fresh", "settings", "stall-ms", "via-worker"]);
   function commandLine(scriptPath) {
     const args = [];
     for (const [key, value] of params) {
@@ -601,9 +601,13 @@
   }
 
   // On a server without the headers: the worker keeps the whole build first, then the page starts again from it,
-  // isolated. Once only: a page that comes back still past the worker is told why.
+  // isolated. Once only: a page that comes back still past the worker is told why. The mark of that one reload
+  // travels in the address, not in sessionStorage: the switch between an isolated page and one that is not (a
+  // forced reload past the worker) can hand the next page an older copy of the tab's session storage.
+  const kReloadMark = "via-worker";
   async function reloadFromWorker(registration) {
-    if (sessionStorage.getItem("pentavo-reloaded")) throw new Error("the page still came past it");
+    const url = new URL(location.href);
+    if (url.searchParams.has(kReloadMark)) throw new Error("the page still came past it");
     state.phase = "keeping";
     bootText.textContent = "KEEPING THE GAME FOR OFFLINE PLAY";
     const worker = registration.installing || (registration.active ? null : registration.waiting);
@@ -617,8 +621,8 @@
       });
     }
     // (A worker already active and this page not under it: a forced reload went past it.)
-    sessionStorage.setItem("pentavo-reloaded", "1");
-    location.reload();
+    url.searchParams.set(kReloadMark, "1");
+    location.replace(url.href);
   }
 
   // The first visit on a server that sends the headers: the game starts at once, and the worker keeps the build once
@@ -654,7 +658,11 @@
   }
 
   function startGame() {
-    sessionStorage.removeItem("pentavo-reloaded");
+    const url = new URL(location.href);
+    if (url.searchParams.has(kReloadMark)) {
+      url.searchParams.delete(kReloadMark);
+      history.replaceState(history.state, "", url.href);
+    }
     if (typeof SharedArrayBuffer === "undefined" || typeof Atomics !== "object") {
       fail(unsupportedMessage(["shared memory between threads (SharedArrayBuffer)"]), "browser");
       return;
