@@ -8,9 +8,6 @@ import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.concurrent.Callable;
-import java.util.concurrent.ConcurrentLinkedQueue;
-import java.util.concurrent.FutureTask;
-import java.util.concurrent.TimeUnit;
 
 // The phone's library played the way its app shell plays it: onCreate hands the library its host object (the
 // packaged assets, here a zip, and the log) and its files folder, then creates the application; a GL thread with
@@ -28,42 +25,6 @@ import java.util.concurrent.TimeUnit;
 // Exit status 0 when every check held.
 public final class AppTest {
     static int width, height;
-
-    static final class GLThread extends Thread {
-        final ConcurrentLinkedQueue<Runnable> queue = new ConcurrentLinkedQueue<>();
-        volatile boolean running = true;
-        volatile String eglError;
-
-        GLThread() { super("GLThread"); }
-
-        void queueEvent(Runnable event) { queue.add(event); }
-
-        <T> T call(Callable<T> query) throws Exception {
-            FutureTask<T> task = new FutureTask<>(query);
-            queueEvent(task);
-            return task.get(30, TimeUnit.SECONDS);
-        }
-
-        @Override
-        public void run() {
-            eglError = SeamHarness.makeEglCurrent(width, height);
-            if (eglError != null) return;
-            MarlRenderer.nativeOnSurfaceCreated();
-            MarlRenderer.nativeOnSurfaceChanged(width, height);
-            while (running) {
-                for (Runnable event; (event = queue.poll()) != null;) event.run();
-                MarlRenderer.nativeOnDrawFrame();
-                try {
-                    Thread.sleep(4);
-                } catch (InterruptedException e) {
-                    break;
-                }
-            }
-            for (Runnable event; (event = queue.poll()) != null;) event.run();
-            MarlRenderer.nativeOnDestroy();
-            SeamHarness.releaseEgl();
-        }
-    }
 
     static int checks = 0;
     static final List<String> failures = new ArrayList<>();
@@ -155,7 +116,7 @@ public final class AppTest {
         // The activity's onCreate.
         MarlMainActivity.nativeSetHost(assets, dataDir.toString());
         MarlMainActivity.nativeCreateApplication();
-        gl = new GLThread();
+        gl = new GLThread(width, height);
         gl.start();
         try {
             if (waitFor("the loading scene runs", () -> inScene("Loading") || inScene("HelloWorld"), 30)) {

@@ -9,9 +9,6 @@ import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.concurrent.Callable;
-import java.util.concurrent.ConcurrentLinkedQueue;
-import java.util.concurrent.FutureTask;
-import java.util.concurrent.TimeUnit;
 
 // The game driven the way the phone's app shell drives it: a GL thread, like GLSurfaceView's, with an EGL
 // pbuffer context current on it calls the renderer's natives (surface created and changed, then a frame after
@@ -20,47 +17,6 @@ import java.util.concurrent.TimeUnit;
 // Arguments: libpentavo.so, the harness library, the asset root. Exit status 0 when every check held.
 public final class SeamTest {
     static final int W = 720, H = 1280;
-
-    // GLSurfaceView's GL thread, reduced to what the test needs: the queue of events and the frame loop.
-    static final class GLThread extends Thread {
-        final ConcurrentLinkedQueue<Runnable> queue = new ConcurrentLinkedQueue<>();
-        volatile boolean running = true;
-        volatile String eglError;
-        volatile int frames;
-
-        GLThread() { super("GLThread"); }
-
-        void queueEvent(Runnable event) { queue.add(event); }
-
-        // Runs on the GL thread between two frames and waits for the answer.
-        <T> T call(Callable<T> query) throws Exception {
-            FutureTask<T> task = new FutureTask<>(query);
-            queueEvent(task);
-            return task.get(30, TimeUnit.SECONDS);
-        }
-
-        @Override
-        public void run() {
-            eglError = SeamHarness.makeEglCurrent(W, H);
-            if (eglError != null) return;
-            MarlRenderer.nativeOnSurfaceCreated();
-            MarlRenderer.nativeOnSurfaceChanged(W, H);
-            while (running) {
-                for (Runnable event; (event = queue.poll()) != null;) event.run();
-                MarlRenderer.nativeOnDrawFrame();
-                ++frames;
-                try {
-                    Thread.sleep(4);
-                } catch (InterruptedException e) {
-                    break;
-                }
-            }
-            for (Runnable event; (event = queue.poll()) != null;) event.run();
-            // The activity's onDestroy while the context lives, then GLSurfaceView lets the context go.
-            MarlRenderer.nativeOnDestroy();
-            SeamHarness.releaseEgl();
-        }
-    }
 
     static int checks = 0;
     static final List<String> failures = new ArrayList<>();
@@ -128,7 +84,7 @@ public final class SeamTest {
         SeamHarness.prepareGame(args[2].endsWith("/") ? args[2] : args[2] + "/", dataDir.toString() + "/");
         // The activity's onCreate.
         MarlMainActivity.nativeCreateApplication();
-        gl = new GLThread();
+        gl = new GLThread(W, H);
         gl.start();
         try {
             play();
