@@ -52,20 +52,21 @@ void WebSaves::Install()
 
 void WebSaves::OnCommit(uint64_t nSequence, bool bDurable)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_nAnswered = std::max(m_nAnswered, nSequence);
-    }
-    if (!bDurable) return;
-    // The writer thread, between two transactions: the file is exactly the state after this commit.
+    // Answered only together with its snapshot: between the two, HasWork would see neither the commit in flight
+    // nor a copy to hand over, and a still page would sleep through the player's last action.
     std::vector<uint8_t> vecBytes;
-    if (!ReadWhole(std::string(kDataDir) + kDatabase, vecBytes))
+    bool bCopied = false;
+    if (bDurable)
     {
-        LOG_WARN(kTag, "cannot read %s%s after commit %llu; it reaches the browser's storage with the next one",
-                 kDataDir, kDatabase, static_cast<unsigned long long>(nSequence));
-        return;
+        // The writer thread, between two transactions: the file is exactly the state after this commit.
+        bCopied = ReadWhole(std::string(kDataDir) + kDatabase, vecBytes);
+        if (!bCopied)
+            LOG_WARN(kTag, "cannot read %s%s after commit %llu; it reaches the browser's storage with the next one",
+                     kDataDir, kDatabase, static_cast<unsigned long long>(nSequence));
     }
     std::lock_guard<std::mutex> lock(m_mutex);
+    m_nAnswered = std::max(m_nAnswered, nSequence);
+    if (!bCopied) return;
     m_snapshot.nSequence = nSequence;
     m_snapshot.vecBytes = std::move(vecBytes);
     m_snapshot.bPending = true;
