@@ -12,7 +12,7 @@
 import fs from "node:fs";
 import path from "node:path";
 import { execFileSync } from "node:child_process";
-import { ROOT, startServer, startBrowser, openPage, loadGame } from "./browser.mjs";
+import { ROOT, startServer, startBrowser, openPage, loadGame, waitFor } from "./browser.mjs";
 
 const seconds = Number(process.argv[process.argv.indexOf("--seconds") + 1]) || 10;
 const kMaxRendererShare = 0.01;
@@ -33,8 +33,8 @@ try {
     window.requestAnimationFrame = (fn) => raf((t) => { window.pentavoFrames++; fn(t); });
   });
   await loadGame(page, server.url, `settings=test-files/redraw-bench/settings.db&seed=7&today=2024-06-01`);
-  await page.waitForFunction(() => window.pentavo.menuMs !== null, { timeout: 120000, polling: 100 });
-  await page.waitForFunction(() => window.pentavo.dump().scene === "HelloWorld", { timeout: 20000, polling: 100 });
+  await waitFor(page, () => window.pentavo.menuMs !== null, { timeout: 120000, polling: 100 });
+  await waitFor(page, () => window.pentavo.dump().scene === "HelloWorld", { timeout: 20000, polling: 100 });
   await new Promise((r) => setTimeout(r, 1500));
   const system = await browser.target().createCDPSession();
   const cpu = async () => {

@@ -17,7 +17,7 @@ import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { ROOT, startServer, startBrowser, openPage } from "./browser.mjs";
+import { ROOT, startServer, startBrowser, openPage, waitFor } from "./browser.mjs";
 
 const runs = Number(process.argv[process.argv.indexOf("--runs") + 1]) || 5;
 const HOST = path.join(ROOT, "build/hosts/desktop/pentavo");
@@ -63,7 +63,7 @@ async function webLaunch(browser, url, weigh, { throttle = null, context = null,
       cdp.on("Network.loadingFinished", (e) => bytes.set(urls.get(e.requestId) || e.requestId, e.encodedDataLength));
     }
     await page.goto(url + "index.html?fresh=1", { waitUntil: "load" });
-    await page.waitForFunction(() => window.pentavo.menuMs !== null || window.pentavo.phase === "failed",
+    await waitFor(page, () => window.pentavo.menuMs !== null || window.pentavo.phase === "failed",
                                { timeout: 120000, polling: 20 });
     const state = await page.evaluate(() => ({ menuMs: window.pentavo.menuMs, error: window.pentavo.error,
                                                mainMs: window.pentavo.mainMs, firstFrameMs: window.pentavo.firstFrameMs,
@@ -71,7 +71,7 @@ async function webLaunch(browser, url, weigh, { throttle = null, context = null,
     if (state.error) throw new Error(state.error);
     if (keep) {
       // The warm visit comes after the service worker has kept the build, as a player's second visit does.
-      await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 120000, polling: 100 });
+      await waitFor(page, () => navigator.serviceWorker.controller !== null, { timeout: 120000, polling: 100 });
       await page.close();
     }
     return { ...state, bytes, context };

@@ -61,12 +61,38 @@ export async function openPage(browser, { width = 720, height = 1280, ratio = 1,
   return page;
 }
 
+// Polls fn(...args) in the page from here until it returns something true; resolves to that value. Puppeteer's own
+// waitForFunction polls inside the page and was seen to miss a condition that had long come true (a page that
+// sleeps through a still screen, once its start was throttled): polling from outside sees what evaluate sees.
+// A navigation under way, or fn throwing (the page's script not there yet), counts as "not yet".
+export async function waitFor(page, fn, { timeout = 30000, polling = 50 } = {}, ...args) {
+  const end = Date.now() + timeout;
+  let last = "";
+  for (;;) {
+    try {
+      const value = await page.evaluate(fn, ...args);
+      if (value) return value;
+      last = "";
+    } catch (e) {
+      if (page.isClosed()) throw e;
+      last = String(e && e.message || e).split("\n")[0];
+    }
+    if (Date.now() >= end) {
+      const error = new Error(`waiting ${timeout} ms for ${String(fn).replace(/\s+/g, " ").slice(0, 160)}` +
+                              (last ? ` (it last threw: ${last})` : ""));
+      error.name = "TimeoutError";
+      throw error;
+    }
+    await new Promise((r) => setTimeout(r, polling));
+  }
+}
+
 // Loads the game with a query and waits until it runs (the first frame) or fails.
 // untilMain: return once the game's main has started (a headless script draws no first frame, and would otherwise
 // be waited for to its end).
 export async function loadGame(page, url, query = "", { timeout = 120000, untilMain = false } = {}) {
   await page.goto(url + "index.html" + (query ? "?" + query : ""), { waitUntil: "load" });
-  await page.waitForFunction((main) => window.pentavo && (window.pentavo.firstFrameMs !== null ||
+  await waitFor(page, (main) => window.pentavo && (window.pentavo.firstFrameMs !== null ||
                                                          window.pentavo.phase === "failed" ||
                                                          (main && window.pentavo.phase === "running") ||
                                                          (window.pentavo.script !== null)),
@@ -77,7 +103,7 @@ export async function loadGame(page, url, query = "", { timeout = 120000, untilM
 
 // Waits for the script given as ?script= to end; its outcome {status, quit, message}.
 export async function waitForScript(page, { timeout = 300000 } = {}) {
-  await page.waitForFunction(() => window.pentavo.script !== null || window.pentavo.phase === "failed",
+  await waitFor(page, () => window.pentavo.script !== null || window.pentavo.phase === "failed",
                              { timeout, polling: 200 });
   return page.evaluate(() => window.pentavo.script || { status: -1, message: window.pentavo.error });
 }

@@ -20,7 +20,7 @@ import { execFileSync, spawnSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { ROOT, startServer, startBrowser, openPage, loadGame, waitForScript, readGameFile } from "./browser.mjs";
+import { ROOT, startServer, startBrowser, openPage, loadGame, waitForScript, readGameFile, waitFor } from "./browser.mjs";
 
 // Measured 0.034 on the menu, SwiftShader against Mesa's llvmpipe (the same GLES2 calls, blending and filtering
 // rounded a little differently); a shifted layout, a missing picture or a wrong colour gives several units.
@@ -164,11 +164,11 @@ async function runWeb(browser, server, c) {
         // Reload once the file is written and the page says IndexedDB holds the store's last commit: a scripted
         // game makes its moves within milliseconds, a player closing the tab takes longer than the one IndexedDB
         // write the page makes on its own after each commit. Nothing here asks the page to save.
-        await page.waitForFunction((f) => { try { window.pentavo.readFile("/" + f); return true; } catch (e) { return false; } },
+        await waitFor(page, (f) => { try { window.pentavo.readFile("/" + f); return true; } catch (e) { return false; } },
                                    { timeout: 300000, polling: 50 }, run.killWhen);
         const lastSequence = await page.evaluate(() => window.pentavo.lastSequence());
         assert(lastSequence > 0, "the moves before the kill committed nothing");
-        await page.waitForFunction((n) => window.pentavo.savedSequence >= n, { timeout: 20000, polling: 20 }, lastSequence);
+        await waitFor(page, (n) => window.pentavo.savedSequence >= n, { timeout: 20000, polling: 20 }, lastSequence);
         for (const name of c.dumps || []) {
           try { dumps[name] = JSON.parse((await readGameFile(page, "/" + name)).toString("utf8")); } catch (e) { /* later run */ }
         }
@@ -248,7 +248,7 @@ async function replayTouchesInView(page, touches) {
 // wakes), so the wait also ends once the game has slept for as long.
 async function waitGameSeconds(page, seconds) {
   const start = await page.evaluate(() => ({ time: window.pentavo.dump().time, wall: performance.now() }));
-  await page.waitForFunction((s, d) => window.pentavo.dump().time >= s.time + d ||
+  await waitFor(page, (s, d) => window.pentavo.dump().time >= s.time + d ||
                                        (window.pentavo.asleep && performance.now() >= s.wall + 1000 * d),
                              { timeout: 60000, polling: 50 }, start, seconds);
 }
@@ -320,7 +320,7 @@ async function openTouchPage(context, server, saves) {
   const page = await openPage(context, { ...VIEWPORT, touch: true });
   await probeAudio(page);
   await loadGame(page, server.url, query({ ...saves, ...TOUCH_START, glcheck: "1" }));
-  await page.waitForFunction(() => window.pentavo.menuMs !== null, { timeout: 60000, polling: 50 });
+  await waitFor(page, () => window.pentavo.menuMs !== null, { timeout: 60000, polling: 50 });
   await waitGameSeconds(page, 0.5);
   return page;
 }
@@ -357,7 +357,7 @@ async function main() {
           // no audio context before the first touch, a running one made in its handler, and no warning.
           const audioBefore = await page.evaluate(() => window.pentavoAudio.contexts.length);
           await replayTouches(page, touches.slice(0, 2), VIEWPORT); // tapnode btn_arcade: down, up
-          await page.waitForFunction(() => window.pentavo.dump().scene === "GamePlaySingle", { timeout: 20000, polling: 50 });
+          await waitFor(page, () => window.pentavo.dump().scene === "GamePlaySingle", { timeout: 20000, polling: 50 });
           const audioAfter = await page.evaluate(() => window.pentavoAudio.contexts.map((c) => c.state).join());
           assert(audioBefore === 0 && audioAfter === "running",
                  `audio contexts before the first touch ${audioBefore}, after it ${audioAfter}`);
@@ -416,7 +416,7 @@ async function main() {
       try {
         const page = await openTouchPage(context, server, saves);
         await replayTouches(page, touches, VIEWPORT);
-        await page.waitForFunction(() => window.pentavo.dump().scene === "GamePlaySingle", { timeout: 20000, polling: 50 });
+        await waitFor(page, () => window.pentavo.dump().scene === "GamePlaySingle", { timeout: 20000, polling: 50 });
         await waitGameSeconds(page, 0.5);
 
         const setHidden = (hidden) => page.evaluate((h) => {
@@ -430,11 +430,11 @@ async function main() {
 
         const address = page.url();
         await page.evaluate(() => history.back());
-        await page.waitForFunction(() => window.pentavo.dump().dialogs.includes("eUIPause"), { timeout: 10000, polling: 50 });
+        await waitFor(page, () => window.pentavo.dump().dialogs.includes("eUIPause"), { timeout: 10000, polling: 50 });
         assert(page.url() === address, `the back button left the page for ${page.url()}`);
 
         await page.setViewport({ width: 1280, height: 720, deviceScaleFactor: 1, hasTouch: true, isMobile: true });
-        await page.waitForFunction(() => window.pentavo.dump().visibleSize.width > window.pentavo.dump().visibleSize.height,
+        await waitFor(page, () => window.pentavo.dump().visibleSize.width > window.pentavo.dump().visibleSize.height,
                                    { timeout: 10000, polling: 50 });
         const errors = await page.evaluate(() => window.pentavo.glErrors);
         assert(errors.length === 0, "WebGL errors: " + errors.join(", "));
@@ -466,11 +466,11 @@ async function main() {
         try {
           const page = await openTouchPage(context, server, saves);
           await replayTouches(page, touches.slice(0, 2), VIEWPORT); // the menu's button
-          await page.waitForFunction(() => ["GamePlaySingle", "GamePlay"].includes(window.pentavo.dump().scene),
+          await waitFor(page, () => ["GamePlaySingle", "GamePlay"].includes(window.pentavo.dump().scene),
                                      { timeout: 20000, polling: 50 });
           await waitGameSeconds(page, 1);
           await page.setViewport({ ...turn, deviceScaleFactor: 1, hasTouch: true, isMobile: true });
-          await page.waitForFunction((w) => window.pentavo.dump().visibleSize.width !== 720 ||
+          await waitFor(page, (w) => window.pentavo.dump().visibleSize.width !== 720 ||
                                             window.pentavo.dump().visibleSize.height !== 1280, { timeout: 10000, polling: 50 });
           await waitGameSeconds(page, 0.2);
           const turned = await page.evaluate(() => window.pentavo.dump());
@@ -493,7 +493,7 @@ async function main() {
             const d = firstDifference(filled(recorded), filled(after));
             assert(!d, "the board after the touches differs from the scripted drop's at " + d);
             await page.evaluate(() => history.back()); // the back key: the pause dialog
-            await page.waitForFunction(() => window.pentavo.dump().dialogs.includes("eUIPause"), { timeout: 10000, polling: 50 });
+            await waitFor(page, () => window.pentavo.dump().dialogs.includes("eUIPause"), { timeout: 10000, polling: 50 });
             await waitGameSeconds(page, 0.5); // its slide in
             const paused = await page.evaluate(() => window.pentavo.dump());
             assert(paused.ui.centres.eUIPause.x === 360 && paused.ui.centres.eUIPause.y === 640,
@@ -518,8 +518,8 @@ async function main() {
           const before = server.url + "res-manifest.json";
           await page.goto(before);
           await loadGame(page, server.url, query({ fresh: "1", ...TOUCH_START }));
-          await page.waitForFunction(() => window.pentavo.menuMs !== null, { timeout: 60000, polling: 50 });
-          await page.waitForFunction(() => window.pentavo.dump().scene === "HelloWorld", { timeout: 20000, polling: 50 });
+          await waitFor(page, () => window.pentavo.menuMs !== null, { timeout: 60000, polling: 50 });
+          await waitFor(page, () => window.pentavo.dump().scene === "HelloWorld", { timeout: 20000, polling: 50 });
           await waitGameSeconds(page, 0.6);
           await press(page);
           // Going back to the page's own entry first is a navigation within the page: wait for the one that leaves.
@@ -547,8 +547,8 @@ async function main() {
           window.requestAnimationFrame = (fn) => raf((t) => { window.pentavoFrames++; fn(t); });
         });
         await loadGame(page, server.url, query({ fresh: "1", ...TOUCH_START }));
-        await page.waitForFunction(() => window.pentavo.menuMs !== null, { timeout: 60000, polling: 50 });
-        await page.waitForFunction(() => window.pentavo.asleep, { timeout: 20000, polling: 50 });
+        await waitFor(page, () => window.pentavo.menuMs !== null, { timeout: 60000, polling: 50 });
+        await waitFor(page, () => window.pentavo.asleep, { timeout: 20000, polling: 50 });
         const asleep = await page.evaluate(() => ({ frames: window.pentavoFrames, time: window.pentavo.dump().time, wall: performance.now() }));
         await new Promise((r) => setTimeout(r, 2000));
         const still = await page.evaluate(() => ({ frames: window.pentavoFrames, asleep: window.pentavo.asleep, time: window.pentavo.dump().time }));
@@ -558,11 +558,11 @@ async function main() {
         // A touch on an empty part of the menu: it wakes, runs the ticks it slept through, and falls asleep again.
         await page.touchscreen.touchStart(30, 640);
         await page.touchscreen.touchEnd();
-        await page.waitForFunction((n) => window.pentavoFrames > n, { timeout: 5000, polling: 20 }, asleep.frames);
+        await waitFor(page, (n) => window.pentavoFrames > n, { timeout: 5000, polling: 20 }, asleep.frames);
         const woken = await page.evaluate(() => ({ time: window.pentavo.dump().time, wall: performance.now() }));
         const slept = (woken.wall - asleep.wall) / 1000, caught = woken.time - asleep.time;
         assert(Math.abs(caught - slept) < 0.3, `${slept.toFixed(2)} s slept, the game's time moved ${caught.toFixed(2)} s`);
-        await page.waitForFunction(() => window.pentavo.asleep, { timeout: 20000, polling: 50 });
+        await waitFor(page, () => window.pentavo.asleep, { timeout: 20000, polling: 50 });
         const errors = await page.evaluate(() => window.pentavo.glErrors);
         assert(errors.length === 0, "WebGL errors: " + errors.join(", "));
       } finally {
@@ -580,11 +580,21 @@ async function main() {
       try {
         const page = await openPage(context, { ...VIEWPORT, touch: true });
         await loadGame(page, own.url, query({ ...saves, ...TOUCH_START }));
-        await page.waitForFunction(() => window.pentavo.menuMs !== null, { timeout: 60000, polling: 50 });
+        await waitFor(page, () => window.pentavo.menuMs !== null, { timeout: 60000, polling: 50 });
         // The first visit starts at once; the worker keeps the build once the menu is up, from what the start
         // downloaded: neither the wasm nor a file of the tree comes from the server twice (the small scripts do:
         // every worker thread of the game loads them too).
-        await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 60000, polling: 100 });
+        await waitFor(page, () => navigator.serviceWorker.controller !== null, { timeout: 60000, polling: 100 })
+          .catch(async (e) => {
+            const seen = await page.evaluate(async () => {
+              const r = await navigator.serviceWorker.getRegistration();
+              const state = (w) => w ? w.state : null;
+              return r ? { installing: state(r.installing), waiting: state(r.waiting), active: state(r.active) } : null;
+            });
+            const asked = own.stderr.split("\n").filter((l) => /^served /.test(l)).slice(-5);
+            throw new Error("the service worker never took the page: " + JSON.stringify(seen) + "; last served: " +
+                            asked.join(" | ") + "; " + e);
+          });
         const bodies = own.stderr.split("\n").map((l) => /^served 200 (\S+) /.exec(l)).filter(Boolean).map((m) => m[1])
                                  .filter((p) => p === "/pentavo.wasm" || p.startsWith("/res/"));
         const twice = bodies.filter((p, i) => bodies.indexOf(p) !== i);
@@ -605,7 +615,7 @@ async function main() {
         await page.setOfflineMode(true);
         const start = query({ ...TOUCH_START, glcheck: "1" }); // no saves in the address: they come from IndexedDB
         await page.goto(own.url + "index.html?" + start, { waitUntil: "load" });
-        await page.waitForFunction(() => window.pentavo.menuMs !== null || window.pentavo.phase === "failed",
+        await waitFor(page, () => window.pentavo.menuMs !== null || window.pentavo.phase === "failed",
                                    { timeout: 60000, polling: 50 });
         const offline = await page.evaluate(() => ({ error: window.pentavo.error, build: window.pentavo.build,
                                                       isolated: crossOriginIsolated, failed: window.pentavo.failedFiles }));
@@ -613,7 +623,7 @@ async function main() {
                "offline start: " + JSON.stringify(offline));
         await waitGameSeconds(page, 0.5);
         await replayTouches(page, touches.slice(0, 2), VIEWPORT); // tapnode btn_arcade: down, up
-        await page.waitForFunction(() => window.pentavo.dump().scene === "GamePlaySingle", { timeout: 20000, polling: 50 });
+        await waitFor(page, () => window.pentavo.dump().scene === "GamePlaySingle", { timeout: 20000, polling: 50 });
         await waitGameSeconds(page, 1);
         await replayTouches(page, touches.slice(2), VIEWPORT);
         await waitGameSeconds(page, 1);
@@ -621,10 +631,10 @@ async function main() {
         const filled = (d) => d.board.map((row) => row.map((cell) => cell.filled));
         assert(!firstDifference(filled(recorded), filled(after)) && after.score === recorded.score && after.score > 0,
                `offline, the touches made score ${after.score} (the scripted drop ${recorded.score})`);
-        await page.waitForFunction((n) => window.pentavo.savedSequence >= n, { timeout: 20000, polling: 50 },
+        await waitFor(page, (n) => window.pentavo.savedSequence >= n, { timeout: 20000, polling: 50 },
                                    await page.evaluate(() => window.pentavo.lastSequence()));
         await page.goto(own.url + "index.html?" + start, { waitUntil: "load" });
-        await page.waitForFunction(() => window.pentavo.menuMs !== null, { timeout: 60000, polling: 50 });
+        await waitFor(page, () => window.pentavo.menuMs !== null, { timeout: 60000, polling: 50 });
         const resumed = await page.evaluate(() => window.pentavo.dump().settings);
         const board = (settings) => Object.fromEntries(Object.entries(settings).filter(([k]) => /^(map|move)_/.test(k)));
         assert(Object.keys(board(after.settings)).length > 0, "the move saved no board");
@@ -650,15 +660,25 @@ async function main() {
       try {
         const page = await openPage(context, VIEWPORT);
         await loadGame(page, own.url, query({ fresh: "1", ...TOUCH_START }));
-        await page.waitForFunction(() => window.pentavo.menuMs !== null, { timeout: 60000, polling: 50 });
-        await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 60000, polling: 100 });
+        await waitFor(page, () => window.pentavo.menuMs !== null, { timeout: 60000, polling: 50 });
+        await waitFor(page, () => navigator.serviceWorker.controller !== null, { timeout: 60000, polling: 100 })
+          .catch(async (e) => {
+            const seen = await page.evaluate(async () => {
+              const r = await navigator.serviceWorker.getRegistration();
+              const state = (w) => w ? w.state : null;
+              return r ? { installing: state(r.installing), waiting: state(r.waiting), active: state(r.active) } : null;
+            });
+            const asked = own.stderr.split("\n").filter((l) => /^served /.test(l)).slice(-5);
+            throw new Error("the service worker never took the page: " + JSON.stringify(seen) + "; last served: " +
+                            asked.join(" | ") + "; " + e);
+          });
         const oldBuild = buildOf();
         fs.appendFileSync(path.join(copy, "pentavo-page.js"), "\n// rebuilt\n");
         execFileSync("/usr/bin/python3", [path.join(ROOT, "hosts/web/stamp_site.py"), path.join(ROOT, "hosts/web/page/sw.js"), copy]);
         const newBuild = buildOf();
         assert(newBuild !== oldBuild, "the stamp did not change with the page script");
         await page.goto(own.url + "index.html?" + query(TOUCH_START), { waitUntil: "load" });
-        await page.waitForFunction(() => window.pentavo.menuMs !== null || window.pentavo.phase === "failed",
+        await waitFor(page, () => window.pentavo.menuMs !== null || window.pentavo.phase === "failed",
                                    { timeout: 60000, polling: 50 });
         const state = await page.evaluate(async () => ({
           error: window.pentavo.error, build: window.pentavo.build, caches: await caches.keys(),
@@ -682,7 +702,7 @@ async function main() {
       try {
         const page = await openPage(context, VIEWPORT);
         await page.goto(plain.url + "index.html?" + query({ fresh: "1", ...TOUCH_START }), { waitUntil: "load" });
-        await page.waitForFunction(() => window.pentavo && (window.pentavo.menuMs !== null || window.pentavo.phase === "failed"),
+        await waitFor(page, () => window.pentavo && (window.pentavo.menuMs !== null || window.pentavo.phase === "failed"),
                                    { timeout: 120000, polling: 100 });
         const state = await page.evaluate(() => ({ error: window.pentavo.error, isolated: crossOriginIsolated,
                                                    build: window.pentavo.build, scene: window.pentavo.dump().scene }));
@@ -690,7 +710,7 @@ async function main() {
         // A forced reload goes past the service worker (no headers again): the page goes once more through it.
         const cdp = await page.createCDPSession();
         await Promise.all([page.waitForNavigation({ waitUntil: "load" }), cdp.send("Page.reload", { ignoreCache: true })]);
-        await page.waitForFunction(() => window.pentavo && (window.pentavo.menuMs !== null || window.pentavo.phase === "failed"),
+        await waitFor(page, () => window.pentavo && (window.pentavo.menuMs !== null || window.pentavo.phase === "failed"),
                                    { timeout: 120000, polling: 100 });
         const again = await page.evaluate(() => ({ error: window.pentavo.error, isolated: crossOriginIsolated }));
         assert(!again.error && again.isolated, "after a forced reload: " + JSON.stringify(again));
@@ -721,7 +741,7 @@ async function main() {
             const page = await openPage(context, VIEWPORT);
             if (c.before) await page.evaluateOnNewDocument(c.before);
             await page.goto(c.url, { waitUntil: "load" });
-            await page.waitForFunction(() => window.pentavo && window.pentavo.phase === "failed", { timeout: 20000, polling: 50 });
+            await waitFor(page, () => window.pentavo && window.pentavo.phase === "failed", { timeout: 20000, polling: 50 });
             const state = await page.evaluate(() => ({ kind: window.pentavo.errorKind, error: window.pentavo.error,
                                                        shown: document.getElementById("boot-text").textContent }));
             assert(state.kind === c.kind && c.words.test(state.error) && state.shown === state.error,
@@ -754,7 +774,7 @@ async function main() {
         assert(mode === 0o600, "the key file's mode is " + mode.toString(8));
         const page = await openPage(trusting, VIEWPORT);
         await loadGame(page, lan.url, query({ fresh: "1", ...TOUCH_START }));
-        await page.waitForFunction(() => window.pentavo.menuMs !== null, { timeout: 60000, polling: 50 });
+        await waitFor(page, () => window.pentavo.menuMs !== null, { timeout: 60000, polling: 50 });
         assert(await page.evaluate(() => crossOriginIsolated && isSecureContext), "not an isolated secure page over HTTPS");
       } finally {
         await trusting.close();
@@ -776,12 +796,18 @@ async function main() {
         await loadGame(first, server.url, query({ fresh: "1", ...TOUCH_START, script: "test-files/tabs/first.txt" }));
         const outcome = await waitForScript(first);
         assert(outcome.status === 0, "the first tab's script: " + JSON.stringify(outcome));
-        await first.waitForFunction(() => window.pentavo.savedSequence >= window.pentavo.lastSequence() &&
-                                          window.pentavo.dump().settings.key_sound === 0, { timeout: 20000, polling: 50 });
+        await waitFor(first, () => window.pentavo.savedSequence >= window.pentavo.lastSequence() &&
+                                          window.pentavo.dump().settings.key_sound === 0, { timeout: 20000, polling: 50 })
+          .catch(async (e) => {
+            const seen = await first.evaluate(() => ({ saved: window.pentavo.savedSequence,
+                                                       last: window.pentavo.lastSequence(),
+                                                       sound: window.pentavo.dump().settings.key_sound }));
+            throw new Error("the first tab's sound switch never reached IndexedDB: " + JSON.stringify(seen) + "; " + e);
+          });
 
         const second = await openPage(context, VIEWPORT);
         await second.goto(server.url + "index.html?" + query(TOUCH_START), { waitUntil: "load" });
-        await second.waitForFunction(() => window.pentavoTabs && window.pentavoTabs.state === "elsewhere",
+        await waitFor(second, () => window.pentavoTabs && window.pentavoTabs.state === "elsewhere",
                                      { timeout: 20000, polling: 50 });
         const shown = await second.evaluate(() => ({
           text: document.getElementById("pentavo-tabs").innerText,
@@ -798,8 +824,8 @@ async function main() {
 
         await second.bringToFront();
         await second.click("#pentavo-tabs-play");
-        await first.waitForFunction(() => window.pentavoTabs.state === "moved", { timeout: 20000, polling: 50 });
-        await second.waitForFunction(() => window.pentavo && window.pentavo.menuMs !== null, { timeout: 60000, polling: 50 });
+        await waitFor(first, () => window.pentavoTabs.state === "moved", { timeout: 20000, polling: 50 });
+        await waitFor(second, () => window.pentavo && window.pentavo.menuMs !== null, { timeout: 60000, polling: 50 });
         const frames = await first.evaluate(() => window.pentavo.dump().frames);
         await new Promise((r) => setTimeout(r, 500));
         assert((await first.evaluate(() => window.pentavo.dump().frames)) === frames, "the first tab's game still runs");
@@ -859,7 +885,7 @@ async function main() {
           assert(dump.settings.arcade_tutorial === 1 && dump.settings.arcade_tutorial_data === 3,
                  `${round}: the tutorial's progress is lost: ${JSON.stringify(dump.settings)}`);
           if (round === "read from IDBFS") {
-            await page.waitForFunction(() => window.pentavo.savesStored > 0, { timeout: 20000, polling: 50 });
+            await waitFor(page, () => window.pentavo.savesStored > 0, { timeout: 20000, polling: 50 });
             // The old database could go now; the page's own store must be what the next visit reads.
             await page.evaluate(() => new Promise((resolve) => { const r = indexedDB.deleteDatabase("/data"); r.onsuccess = r.onerror = r.onblocked = resolve; }));
           }
@@ -884,7 +910,7 @@ async function main() {
         await page.goto(server.url + "index.html?" + query({ fresh: "1", seed: SEED, today: TODAY, glcheck: "1" }),
                         { waitUntil: "domcontentloaded" });
         // The game's page script comes once the tab holds the game (pentavo-tabs.js).
-        await page.waitForFunction(() => window.pentavo, { timeout: 20000, polling: 20 });
+        await waitFor(page, () => window.pentavo, { timeout: 20000, polling: 20 });
         const samples = [];
         for (let s = null; !s || (s.menuMs === null && !s.error);) {
           s = await page.evaluate(() => {
@@ -937,7 +963,7 @@ async function main() {
             }
           });
           await loadGame(page, server.url, query({ fresh: "1", seed: SEED, today: TODAY, glcheck: "1" }));
-          await page.waitForFunction(() => window.pentavo.menuMs !== null || window.pentavo.phase === "failed",
+          await waitFor(page, () => window.pentavo.menuMs !== null || window.pentavo.phase === "failed",
                                      { timeout: 60000, polling: 50 });
           const state = await page.evaluate(() => ({ error: window.pentavo.error, failed: window.pentavo.failedFiles,
                                                      log: window.pentavo.log, scene: window.pentavo.dump().scene }));
@@ -971,7 +997,7 @@ async function main() {
             else request.continue();
           });
           await loadGame(page, server.url, query({ fresh: "1", seed: SEED, today: TODAY, "stall-ms": "1500" }));
-          await page.waitForFunction(() => window.pentavo.menuMs !== null || window.pentavo.phase === "failed",
+          await waitFor(page, () => window.pentavo.menuMs !== null || window.pentavo.phase === "failed",
                                      { timeout: 60000, polling: 50 });
           const state = await page.evaluate(() => ({ error: window.pentavo.error, failed: window.pentavo.failedFiles,
                                                      log: window.pentavo.log, scene: window.pentavo.dump().scene }));
