@@ -27,6 +27,7 @@ endfunction()
 pentavo_web_library(SDL2 libSDL2.a)
 pentavo_web_library(PNG libpng16.a libz.a)
 pentavo_web_library(JPEG libjpeg.a)
+pentavo_web_library(WEBP libwebp.a)
 pentavo_web_library(VORBISFILE libvorbisfile.a libvorbis.a libogg.a)
 # Emscripten's own OpenAL, on Web Audio: nothing to build, only its JavaScript to link.
 pentavo_web_library(OPENAL OPTIONS -lopenal)

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the libraries the web build links (SDL2, libpng, libjpeg-turbo, libogg, libvorbis, zlib, SQLite, pugixml)
+# Builds the libraries the web build links (SDL2, libpng, libjpeg-turbo, libwebp, libogg, libvorbis, zlib, SQLite, pugixml)
 # from Debian's source packages with Emscripten, once per web build tree: Emscripten's own ports download their
 # sources, which these machines cannot. Header-only FlatBuffers and RapidJSON are copied from Debian's -dev
 # packages. Everything lands in BUILD_DIR/deps (sources in src/, results in prefix/); a library whose stamp is
@@ -165,6 +165,10 @@ zlib_lib
 cmake_lib png libpng1.6 -DPNG_SHARED=OFF -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF -DPNG_HARDWARE_OPTIMIZATIONS=OFF \
   -DZLIB_ROOT="$prefix" -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include"
 jpeg_lib
+# libwebp's library alone (the page's pictures are lossless WebP), without its tools and SIMD paths.
+cmake_lib webp libwebp -DWEBP_BUILD_ANIM_UTILS=OFF -DWEBP_BUILD_CWEBP=OFF -DWEBP_BUILD_DWEBP=OFF \
+  -DWEBP_BUILD_GIF2WEBP=OFF -DWEBP_BUILD_IMG2WEBP=OFF -DWEBP_BUILD_VWEBP=OFF -DWEBP_BUILD_WEBPINFO=OFF \
+  -DWEBP_BUILD_WEBPMUX=OFF -DWEBP_BUILD_EXTRAS=OFF -DWEBP_ENABLE_SIMD=OFF
 sqlite_lib
 cmake_lib pugixml pugixml -DPUGIXML_BUILD_TESTS=OFF
 ogg_vorbis_libs

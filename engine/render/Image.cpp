@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <jerror.h>
 #include <jpeglib.h>
+#include <webp/decode.h>
 
 #include <algorithm>
 #include <atomic>
@@ -33,6 +34,12 @@ bool IsPng(const uint8_t* p, size_t n)
 bool IsJpeg(const uint8_t* p, size_t n)
 {
     return n >= 3 && p[0] == 0xff && p[1] == 0xd8 && p[2] == 0xff;
+}
+
+// RIFF, the file's size, then WEBP.
+bool IsWebp(const uint8_t* p, size_t n)
+{
+    return n >= 12 && std::memcmp(p, "RIFF", 4) == 0 && std::memcmp(p + 8, "WEBP", 4) == 0;
 }
 
 // The decoder fills the rest of a file cut short with grey and only warns, so a truncated JPEG would draw as half a
@@ -201,7 +208,8 @@ bool Image::InitWithBytes(const uint8_t* pData, size_t nSize)
     }
     if (IsPng(pData, nSize)) return DecodePng(pData, nSize);
     if (IsJpeg(pData, nSize)) return DecodeJpeg(pData, nSize);
-    Fail("neither a PNG nor a JPEG signature");
+    if (IsWebp(pData, nSize)) return DecodeWebp(pData, nSize);
+    Fail("neither a PNG, a JPEG nor a WebP signature");
     return false;
 }
 
@@ -279,5 +287,35 @@ bool Image::DecodeJpeg(const uint8_t* pData, size_t nSize)
     m_nWidth = out.nWidth;
     m_nHeight = out.nHeight;
     m_vecPixels = std::move(out.vecPixels);
+    return true;
+}
+
+bool Image::DecodeWebp(const uint8_t* pData, size_t nSize)
+{
+    int nWidth = 0;
+    int nHeight = 0;
+    if (!WebPGetInfo(pData, nSize, &nWidth, &nHeight))
+    {
+        Fail("WebP header unreadable");
+        return false;
+    }
+    if (std::string strProblem =
+            SizeProblem("WebP", static_cast<unsigned long>(nWidth), static_cast<unsigned long>(nHeight));
+        !strProblem.empty())
+    {
+        Fail(std::move(strProblem));
+        return false;
+    }
+    const size_t nStride = static_cast<size_t>(nWidth) * 4;
+    std::vector<uint8_t> vecPixels(nStride * static_cast<size_t>(nHeight));
+    // Straight RGBA, as PNG gives it: the decoder premultiplies only when asked to.
+    if (!WebPDecodeRGBAInto(pData, nSize, vecPixels.data(), vecPixels.size(), static_cast<int>(nStride)))
+    {
+        Fail("WebP data damaged or cut short");
+        return false;
+    }
+    m_nWidth = nWidth;
+    m_nHeight = nHeight;
+    m_vecPixels = std::move(vecPixels);
     return true;
 }

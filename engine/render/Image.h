@@ -12,7 +12,7 @@
 class Image
 {
 public:
-    // PNG or JPEG, told apart by their signatures. On failure the image stays empty, the reason is kept for
+    // PNG, JPEG or WebP, told apart by their signatures. On failure the image stays empty, the reason is kept for
     // GetError() and false is returned; no log line here, because only the caller knows the file's name.
     bool InitWithBytes(const uint8_t* pData, size_t nSize);
     // The largest side a decoded picture may have: the renderer's largest texture, set once its GL context has told
@@ -34,6 +34,7 @@ public:
 private:
     bool DecodePng(const uint8_t* pData, size_t nSize);
     bool DecodeJpeg(const uint8_t* pData, size_t nSize);
+    bool DecodeWebp(const uint8_t* pData, size_t nSize);
     void Fail(std::string strWhy);
 
     int m_nWidth = 0;

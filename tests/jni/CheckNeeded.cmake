@@ -7,7 +7,7 @@ endif()
 string(REGEX MATCHALL "\\(NEEDED\\)[^\n]*\\[[^]\n]+\\]" lines "${out}")
 # libc++abi and libunwind: Debian's libc++ comes as three libraries (its libc++.so adds the other two), which the
 # phone's libc++_shared.so, shipped beside the game, holds in one.
-set(allowed "^lib(GLESv2|EGL|openal|png16|jpeg|z|sqlite3|pugixml|vorbisfile|vorbis|ogg|stdc\\+\\+|c\\+\\+|c\\+\\+abi|unwind|m|gcc_s|c|dl|pthread)\\.so")
+set(allowed "^lib(GLESv2|EGL|openal|png16|jpeg|webp|z|sqlite3|pugixml|vorbisfile|vorbis|ogg|stdc\\+\\+|c\\+\\+|c\\+\\+abi|unwind|m|gcc_s|c|dl|pthread)\\.so")
 set(needed)
 set(refused)
 foreach(line ${lines})

@@ -25,8 +25,8 @@ import { ROOT, startServer, startBrowser, openPage, loadGame, waitForScript, rea
 // Measured 0.034 on the menu, SwiftShader against Mesa's llvmpipe (the same GLES2 calls, blending and filtering
 // rounded a little differently); a shifted layout, a missing picture or a wrong colour gives several units.
 const kMaxMeanChannelError = 0.5;
-// The start-up test's download rate: the tree (about 5 MB) then takes a few seconds to arrive.
-const kSlowBytesPerSecond = 1.5 * 1024 * 1024;
+// The start-up test's download rate: the game and its tree (about 3 MB) then take a few seconds to arrive.
+const kSlowBytesPerSecond = 0.75 * 1024 * 1024;
 const SEED = "7";
 const TODAY = "2024-06-01";
 const WINDOW = "720x1280";

@@ -2,6 +2,8 @@
 
 #include "engine/render/Scramble.h"
 
+#include <webp/encode.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -136,4 +138,70 @@ bool PictureFile::Decode(const std::vector<uint8_t>& vecData, Image& image, bool
     }
     strError = "decodes neither as it is nor unscrambled: " + image.GetError();
     return false;
+}
+
+namespace
+{
+bool EncodeWebpLossless(const Image& image, std::vector<uint8_t>& vecOut, std::string& strError)
+{
+    WebPConfig config;
+    WebPPicture picture;
+    if (!WebPConfigInit(&config) || !WebPConfigLosslessPreset(&config, 9) || !WebPPictureInit(&picture))
+    {
+        strError = "libwebp would not start";
+        return false;
+    }
+    config.exact = 1; // the encoder would otherwise change the colour of transparent pixels
+    picture.use_argb = 1;
+    picture.width = image.GetWidth();
+    picture.height = image.GetHeight();
+    WebPMemoryWriter writer;
+    WebPMemoryWriterInit(&writer);
+    picture.writer = WebPMemoryWrite;
+    picture.custom_ptr = &writer;
+    const bool bOk = WebPPictureImportRGBA(&picture, image.GetPixels().data(), image.GetWidth() * 4) &&
+                     WebPEncode(&config, &picture);
+    if (bOk)
+        vecOut.assign(writer.mem, writer.mem + writer.size);
+    else
+        strError = "WebP encoding failed (libwebp error " + std::to_string(picture.error_code) + ")";
+    WebPPictureFree(&picture);
+    WebPMemoryWriterClear(&writer);
+    return bOk;
+}
+} // namespace
+
+bool PictureFile::ToWebp(const std::vector<uint8_t>& vecData, std::vector<uint8_t>& vecOut, bool& bChanged,
+                         std::string& strError)
+{
+    bChanged = false;
+    Image image;
+    bool bScrambled = false;
+    if (!Decode(vecData, image, bScrambled, strError)) return false;
+    // The lossless copy of a JPEG's pixels, noise of its compression and all, is always the larger.
+    std::vector<uint8_t> vecPlain = vecData;
+    if (bScrambled) ScrambleBytes(vecPlain.data(), vecPlain.size());
+    if (vecPlain.size() > 3 && vecPlain[0] == 0xff && vecPlain[1] == 0xd8 && vecPlain[2] == 0xff)
+    {
+        vecOut = vecData;
+        return true;
+    }
+    std::vector<uint8_t> vecWebp;
+    if (!EncodeWebpLossless(image, vecWebp, strError)) return false;
+    Image back;
+    if (!back.InitWithBytes(vecWebp.data(), vecWebp.size()) || back.GetWidth() != image.GetWidth() ||
+        back.GetHeight() != image.GetHeight() || back.GetPixels() != image.GetPixels())
+    {
+        strError = "the WebP copy does not decode to the same pixels";
+        return false;
+    }
+    if (vecWebp.size() >= vecData.size())
+    {
+        vecOut = vecData;
+        return true;
+    }
+    if (bScrambled) ScrambleBytes(vecWebp.data(), vecWebp.size());
+    vecOut = std::move(vecWebp);
+    bChanged = true;
+    return true;
 }

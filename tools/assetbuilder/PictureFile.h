@@ -24,6 +24,13 @@ public:
     static bool Pack(const std::vector<uint8_t>& vecPng, bool bJpeg, bool bScramble, int nQuality,
                      std::vector<uint8_t>& vecOut, std::string& strError);
 
+    // Shipped bytes as lossless WebP, scrambled as they were, when that is smaller and decodes to exactly the same
+    // pixels (the colour under transparent pixels included); otherwise (a JPEG among them) the bytes as they are.
+    // bChanged tells which.
+    // The page downloads every picture before the menu, and WebP's lossless mode needs about a third less than PNG.
+    static bool ToWebp(const std::vector<uint8_t>& vecData, std::vector<uint8_t>& vecOut, bool& bChanged,
+                       std::string& strError);
+
     // Decodes shipped bytes: as they are, or else unscrambled. bScrambled tells which one worked. A scrambled
     // PNG or JPEG never decodes as it is, because scrambling breaks its signature.
     static bool Decode(const std::vector<uint8_t>& vecData, Image& image, bool& bScrambled, std::string& strError);

@@ -11,6 +11,7 @@
 
 #include "tools/assetbuilder/ContactSheet.h"
 #include "tools/assetbuilder/PictureFile.h"
+#include "tools/assetbuilder/PictureLists.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +29,8 @@ constexpr const char* kDefaultFont = "/usr/share/fonts/truetype/dejavu/DejaVuSan
 int Usage()
 {
     std::fputs("usage: pentavo-assets pack IN.png OUT [--scramble] [--quality N]\n"
+               "       pentavo-assets webp IN OUT\n"
+               "       pentavo-assets loading-pictures\n"
                "       pentavo-assets sheet OUT.png [--res DIR] [--font FILE.ttf]\n",
                stderr);
     return 1;
@@ -68,6 +71,32 @@ int Pack(const std::vector<std::string>& vecArgs)
     return 0;
 }
 
+// A shipped picture as the web page serves it: lossless WebP under the same name when that is smaller.
+int Webp(const std::vector<std::string>& vecArgs)
+{
+    if (vecArgs.size() != 2) return Usage();
+    std::string strError;
+    std::vector<uint8_t> vecIn;
+    std::vector<uint8_t> vecOut;
+    bool bChanged = false;
+    if (!PictureFile::ReadBytes(vecArgs[0], vecIn, strError) ||
+        !PictureFile::ToWebp(vecIn, vecOut, bChanged, strError) ||
+        !PictureFile::WriteBytes(vecArgs[1], vecOut, strError))
+    {
+        std::fprintf(stderr, "pentavo-assets: %s: %s\n", vecArgs[0].c_str(), strError.c_str());
+        return 2;
+    }
+    return 0;
+}
+
+// The loading screen's own pictures, one a line: the web page fetches them with the files the launch reads.
+int LoadingPictures()
+{
+    for (std::string_view name : PictureLists::kLoadingPictures)
+        std::printf("%.*s\n", static_cast<int>(name.size()), name.data());
+    return 0;
+}
+
 int Sheet(const std::vector<std::string>& vecArgs)
 {
     if (vecArgs.empty()) return Usage();
@@ -98,6 +127,8 @@ int main(int argc, char** argv)
     const std::string strCommand = argv[1];
     const std::vector<std::string> vecArgs(argv + 2, argv + argc);
     if (strCommand == "pack") return Pack(vecArgs);
+    if (strCommand == "webp") return Webp(vecArgs);
+    if (strCommand == "loading-pictures" && vecArgs.empty()) return LoadingPictures();
     if (strCommand == "sheet") return Sheet(vecArgs);
     return Usage();
 }

@@ -192,6 +192,7 @@
     arrived: new Set(), // paths handed over (or given up)
     gameReady: false,
     launchFiles: null,  // the paths main waits for, once known
+    launchPictures: new Set(), // the loading screen's pictures (the manifest's), fetched before the game is ready
     launchWaiters: [],
     fetching: 0,        // fetches under way
     fetches: 0,         // ... at most (kFetchesBeforeGame, then kFetches)
@@ -241,18 +242,20 @@
     showProgress();
     state.totalBytes = progress.total;
     state.treeFiles = manifest.files.length + tree.original.size;
-    // What the launch reads on this thread first, then the pictures, which go into the loader's order once the
-    // game can say it.
+    // What the launch reads on this thread first (the loading screen's pictures among it), then the other
+    // pictures, which go into the loader's order once the game can say it.
     const paths = manifest.files.map(([rel]) => rel);
-    tree.queue = [...paths.filter((rel) => !isPicture(rel)), ...paths.filter(isPicture)];
+    tree.launchPictures = new Set((manifest.launchPictures || []).filter((rel) => paths.includes(rel)));
+    const early = (rel) => !isPicture(rel) || tree.launchPictures.has(rel);
+    tree.queue = [...paths.filter(early), ...paths.filter((rel) => !early(rel))];
   }
 
   // Takes the queue, tree.fetches files at a time, until it is empty. Until the compiled game is ready, which main
-  // waits for, it keeps most of the six connections a browser opens to a server for the game and its worker
-  // script, and the pictures only two: on a slow line they would share it with the game.
+  // waits for, it fetches only what main needs besides it (the launch's files and the loading screen's pictures)
+  // on four of the six connections a browser opens to a server: on a slow line the other pictures would share it
+  // with the game, and main would start only once nearly everything was in.
   const kFetches = 6;
   const kFetchesBeforeGame = 4;
-  const kPictureFetchesBeforeGame = 2;
   // A download that stops moving (a dropped connection the browser keeps open) is given up after kStallMs without
   // a byte and tried again; kTries in all. An HTTP error is final at once: the server has answered.
   const kStallMs = Number(params.get("stall-ms")) || 15000;
@@ -318,7 +321,7 @@
       tree.fetching++;
       try {
         while (tree.queue.length) {
-          if (!tree.gameReady && isPicture(tree.queue[0]) && tree.fetching > kPictureFetchesBeforeGame) break;
+          if (!tree.gameReady && isPicture(tree.queue[0]) && !tree.launchPictures.has(tree.queue[0])) break;
           const rel = tree.queue.shift();
           arrive(rel, await fetchOne(rel));
         }

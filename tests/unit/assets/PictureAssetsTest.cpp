@@ -7,6 +7,7 @@
 #include "engine/render/Scramble.h"
 #include "engine/render/TextureCache.h"
 #include "tests/unit/assets/AssetTestSupport.h"
+#include "tools/assetbuilder/PictureFile.h"
 #include "tools/assetbuilder/PictureLists.h"
 
 #include <gtest/gtest.h>
@@ -162,6 +163,50 @@ TEST(PictureAssets, EveryNamedPictureShipsScrambledAndDecodesOnlyUnscrambled)
     }();
 }
 
+// The web page's copies (pentavo-assets webp): lossless WebP in fewer bytes, scrambled when the shipped file is,
+// with every pixel the same; a JPEG, which lossless WebP cannot beat, stays as it is.
+TEST(PictureAssets, TheWebCopiesKeepEveryPixelInFewerBytes)
+{
+    struct Case
+    {
+        const char* szName;
+        bool bScrambled;
+        bool bChanged;
+    };
+    const std::vector<Case> vecCases = {
+        {"res/velora/loading/dot.png", true, true}, {"block/block_3.png", true, true},
+        {"fonts/score.png", false, true},           {"plist/star.png", false, true},
+        {"res/velora/home/UI-3.jpg", true, false},
+    };
+    for (const Case& c : vecCases)
+    {
+        SCOPED_TRACE(c.szName);
+        const std::vector<uint8_t> vecShipped = ReadFile(BuiltPath(c.szName));
+        ASSERT_FALSE(vecShipped.empty());
+        std::vector<uint8_t> vecWeb;
+        bool bChanged = false;
+        std::string strError;
+        ASSERT_TRUE(PictureFile::ToWebp(vecShipped, vecWeb, bChanged, strError)) << strError;
+        EXPECT_EQ(bChanged, c.bChanged);
+        if (!bChanged)
+        {
+            EXPECT_EQ(vecWeb, vecShipped);
+            continue;
+        }
+        EXPECT_LT(vecWeb.size(), vecShipped.size());
+        Image shipped;
+        Image web;
+        ASSERT_TRUE(Decode(vecShipped, c.bScrambled, shipped));
+        ASSERT_TRUE(Decode(vecWeb, c.bScrambled, web)) << "not scrambled as the shipped file is";
+        std::vector<uint8_t> vecPlain = vecWeb;
+        if (c.bScrambled) ScrambleBytes(vecPlain.data(), vecPlain.size());
+        EXPECT_TRUE(vecPlain.size() > 12 && std::equal(vecPlain.begin() + 8, vecPlain.begin() + 12, "WEBP"));
+        EXPECT_EQ(web.GetWidth(), shipped.GetWidth());
+        EXPECT_EQ(web.GetHeight(), shipped.GetHeight());
+        EXPECT_TRUE(web.GetPixels() == shipped.GetPixels()) << "the pixels differ";
+    }
+}
+
 TEST(PictureAssets, CellPicturesAreFlatToppedHexagonsOfOneSize)
 {
     const float fScale = ArtScale();
@@ -178,11 +223,11 @@ TEST(PictureAssets, CellPicturesAreFlatToppedHexagonsOfOneSize)
             continue;
         // Touches all four edges, corners empty: a hexagon lying on its flat side (points in units).
         const auto alpha = [&](float x, float y) { return AlphaAt(image, x * fScale, y * fScale); };
-        for (auto [x, y] : std::array<std::pair<float, float>, 4>{{{0.5f, 35.0f}, {79.5f, 35.0f}, {40.0f, 0.5f},
-                                                                   {40.0f, 69.5f}}})
+        for (auto [x, y] :
+             std::array<std::pair<float, float>, 4>{{{0.5f, 35.0f}, {79.5f, 35.0f}, {40.0f, 0.5f}, {40.0f, 69.5f}}})
             EXPECT_GT(alpha(x, y), 0.3f) << x << "," << y;
-        for (auto [x, y] : std::array<std::pair<float, float>, 4>{{{2.5f, 2.5f}, {77.5f, 2.5f}, {2.5f, 67.5f},
-                                                                   {77.5f, 67.5f}}})
+        for (auto [x, y] :
+             std::array<std::pair<float, float>, 4>{{{2.5f, 2.5f}, {77.5f, 2.5f}, {2.5f, 67.5f}, {77.5f, 67.5f}}})
             EXPECT_LT(alpha(x, y), 0.05f) << x << "," << y;
         // The flat top edge is w - h / 2 = 45 units long.
         float fTop = 0.0f;

@@ -8,18 +8,29 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <thread>
 
-TEST(Image, DecodesPngPixelsExactly)
+// Lossless files give back every byte, the colour under transparent pixels included (straight alpha).
+TEST(Image, DecodesLosslessPixelsExactly)
 {
-    const auto vecPixels = PatternPixels(37, 19);
-    const auto vecPng = EncodePng(vecPixels, 37, 19);
-    Image image;
-    ASSERT_TRUE(image.InitWithBytes(vecPng.data(), vecPng.size())) << image.GetError();
-    EXPECT_EQ(image.GetWidth(), 37);
-    EXPECT_EQ(image.GetHeight(), 19);
-    EXPECT_EQ(image.GetPixels(), vecPixels);
+    auto vecPixels = PatternPixels(37, 19);
+    for (size_t i = 0; i < vecPixels.size(); i += 4 * 5)
+        vecPixels[i + 3] = static_cast<uint8_t>(i % 3 == 0 ? 0 : 128);
+    const std::vector<std::pair<const char*, std::vector<uint8_t>>> vecFiles = {
+        {"png", EncodePng(vecPixels, 37, 19)},
+        {"webp", EncodeWebp(vecPixels, 37, 19)},
+    };
+    for (const auto& [szName, vecFile] : vecFiles)
+    {
+        SCOPED_TRACE(szName);
+        Image image;
+        ASSERT_TRUE(image.InitWithBytes(vecFile.data(), vecFile.size())) << image.GetError();
+        EXPECT_EQ(image.GetWidth(), 37);
+        EXPECT_EQ(image.GetHeight(), 19);
+        EXPECT_EQ(image.GetPixels(), vecPixels);
+    }
 }
 
 namespace
@@ -77,6 +88,7 @@ TEST(Image, RejectsBadBytesWithAReason)
 {
     const auto vecPng = EncodePng(PatternPixels(8, 8), 8, 8);
     const auto vecJpeg = FlatJpeg();
+    const auto vecWebp = EncodeWebp(PatternPixels(8, 8), 8, 8);
     const auto cut = [](const std::vector<uint8_t>& vec, size_t nKeep)
     { return std::vector<uint8_t>(vec.begin(), vec.begin() + static_cast<long>(std::min(nKeep, vec.size()))); };
     struct Case
@@ -94,6 +106,8 @@ TEST(Image, RejectsBadBytesWithAReason)
         // The decoder alone would give a grey-filled picture for these.
         {"jpeg cut in the middle", cut(vecJpeg, vecJpeg.size() * 2 / 3)},
         {"jpeg without its end marker", cut(vecJpeg, vecJpeg.size() - 2)},
+        {"webp signature only", cut(vecWebp, 12)},
+        {"webp cut in the middle", cut(vecWebp, vecWebp.size() / 2)},
     };
     for (const Case& c : vecCases)
     {
@@ -198,6 +212,25 @@ std::vector<uint8_t> JpegDeclaring(uint16_t nW, uint16_t nH)
     return vec;
 }
 
+// A small lossless WebP whose header declares another size (the format holds at most 16384 a side).
+std::vector<uint8_t> WebpDeclaring(uint32_t nW, uint32_t nH)
+{
+    std::vector<uint8_t> vec = EncodeWebp(PatternPixels(16, 16), 16, 16);
+    // "RIFF", size, "WEBP", "VP8L", chunk size, the 0x2f signature, then 14 bits of width - 1 and of height - 1.
+    if (vec.size() < 25 || std::memcmp(vec.data() + 12, "VP8L", 4) != 0 || vec[20] != 0x2f)
+    {
+        ADD_FAILURE() << "not a plain lossless WebP";
+        return vec;
+    }
+    uint32_t nBits = 0;
+    for (int i = 0; i < 4; ++i)
+        nBits |= static_cast<uint32_t>(vec[21 + static_cast<size_t>(i)]) << (8 * i);
+    nBits = (nBits & ~0x0fffffffu) | ((nW - 1) & 0x3fffu) | (((nH - 1) & 0x3fffu) << 14);
+    for (int i = 0; i < 4; ++i)
+        vec[21 + static_cast<size_t>(i)] = static_cast<uint8_t>(nBits >> (8 * i));
+    return vec;
+}
+
 long ResidentKilobytes()
 {
     std::ifstream statm("/proc/self/statm");
@@ -230,6 +263,7 @@ TEST(Image, RefusesPicturesDeclaringMoreThanATextureHolds)
         {"png, one side", PngDeclaring(4097, 16), "PNG declares 4097x16 pixels"},
         {"jpeg, both sides", JpegDeclaring(20000, 20000), "JPEG declares 20000x20000 pixels"},
         {"jpeg, one side", JpegDeclaring(16, 5000), "JPEG declares 16x5000 pixels"},
+        {"webp, both sides", WebpDeclaring(16384, 16384), "WebP declares 16384x16384 pixels"},
     };
     for (const Case& c : vecCases)
     {
@@ -242,28 +276,30 @@ TEST(Image, RefusesPicturesDeclaringMoreThanATextureHolds)
     }
 }
 
-// The refusal comes from the header alone: decoding the two 20000x20000 files in a child process leaves its peak
-// resident memory where it started, not gigabytes higher.
+// The refusal comes from the header alone: decoding the 20000x20000 files (and the largest WebP) in a child process
+// leaves its peak resident memory where it started, not gigabytes higher.
 TEST(Image, RefusesAHugeDeclaredPictureBeforeAllocatingIt)
 {
     const std::vector<uint8_t> vecPng = PngDeclaring(20000, 20000);
     const std::vector<uint8_t> vecJpeg = JpegDeclaring(20000, 20000);
+    const std::vector<uint8_t> vecWebp = WebpDeclaring(16384, 16384);
     ASSERT_LT(vecJpeg.size(), 4096u);
     const long nBefore = ResidentKilobytes();
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0)
     {
-        Image png, jpeg;
-        const bool bRefused =
-            !png.InitWithBytes(vecPng.data(), vecPng.size()) && !jpeg.InitWithBytes(vecJpeg.data(), vecJpeg.size());
+        Image png, jpeg, webp;
+        const bool bRefused = !png.InitWithBytes(vecPng.data(), vecPng.size()) &&
+                              !jpeg.InitWithBytes(vecJpeg.data(), vecJpeg.size()) &&
+                              !webp.InitWithBytes(vecWebp.data(), vecWebp.size());
         _exit(bRefused ? 0 : 1);
     }
     int nStatus = 0;
     rusage usage{};
     ASSERT_EQ(wait4(pid, &nStatus, 0, &usage), pid);
     ASSERT_TRUE(WIFEXITED(nStatus));
-    EXPECT_EQ(WEXITSTATUS(nStatus), 0) << "both pictures should have been refused";
+    EXPECT_EQ(WEXITSTATUS(nStatus), 0) << "every picture should have been refused";
     // A 20000x20000 picture is 1.6 GB of RGBA; 64 MB leaves room for the decoders' own tables.
     EXPECT_LT(usage.ru_maxrss - nBefore, 64 * 1024) << "peak " << usage.ru_maxrss << " KB, " << nBefore << " KB before";
 }

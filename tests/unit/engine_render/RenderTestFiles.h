@@ -12,6 +12,7 @@
 // jpeglib.h needs size_t and FILE declared before it.
 #include <cstdio>
 #include <jpeglib.h>
+#include <webp/encode.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -53,6 +54,33 @@ inline std::vector<uint8_t> EncodePng(const std::vector<uint8_t>& vecRgba, int n
     std::vector<uint8_t> vecPng;
     EXPECT_TRUE(PngWriter::Encode(vecRgba.data(), nW, nH, vecPng));
     return vecPng;
+}
+
+// Lossless WebP that keeps the colour of transparent pixels too (by default the encoder may change it).
+inline std::vector<uint8_t> EncodeWebp(const std::vector<uint8_t>& vecRgba, int nW, int nH)
+{
+    WebPConfig config;
+    WebPPicture picture;
+    std::vector<uint8_t> vecOut;
+    if (!WebPConfigInit(&config) || !WebPConfigLosslessPreset(&config, 6) || !WebPPictureInit(&picture))
+    {
+        ADD_FAILURE() << "libwebp would not start";
+        return vecOut;
+    }
+    config.exact = 1;
+    picture.use_argb = 1;
+    picture.width = nW;
+    picture.height = nH;
+    WebPMemoryWriter writer;
+    WebPMemoryWriterInit(&writer);
+    picture.writer = WebPMemoryWrite;
+    picture.custom_ptr = &writer;
+    const bool bOk = WebPPictureImportRGBA(&picture, vecRgba.data(), nW * 4) && WebPEncode(&config, &picture);
+    EXPECT_TRUE(bOk) << "WebP encoding failed: " << picture.error_code;
+    if (bOk) vecOut.assign(writer.mem, writer.mem + writer.size);
+    WebPPictureFree(&picture);
+    WebPMemoryWriterClear(&writer);
+    return vecOut;
 }
 
 // A JPEG of the RGBA pixels' colour channels (alpha dropped): 3 components, or 1 when bGray (the red channel) or
