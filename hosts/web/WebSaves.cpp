@@ -52,18 +52,17 @@ void WebSaves::Install()
 
 void WebSaves::OnCommit(uint64_t nSequence, bool bDurable)
 {
-    // Answered only together with its snapshot: between the two, HasWork would see neither the commit in flight
-    // nor a copy to hand over, and a still page would sleep through the player's last action.
+    // Only the durable end of a transaction answers it, together with its copy: a commit counted as answered at
+    // its start, or before its copy is pending, would let HasWork say "nothing" while it is still on its way, and a
+    // still page would sleep through the player's last action. (A transaction that fails ends with no call; the
+    // page then keeps coming back every few tens of milliseconds until the next one saves everything.)
+    if (!bDurable) return;
+    // The writer thread, between two transactions: the file is exactly the state after this commit.
     std::vector<uint8_t> vecBytes;
-    bool bCopied = false;
-    if (bDurable)
-    {
-        // The writer thread, between two transactions: the file is exactly the state after this commit.
-        bCopied = ReadWhole(std::string(kDataDir) + kDatabase, vecBytes);
-        if (!bCopied)
-            LOG_WARN(kTag, "cannot read %s%s after commit %llu; it reaches the browser's storage with the next one",
-                     kDataDir, kDatabase, static_cast<unsigned long long>(nSequence));
-    }
+    const bool bCopied = ReadWhole(std::string(kDataDir) + kDatabase, vecBytes);
+    if (!bCopied)
+        LOG_WARN(kTag, "cannot read %s%s after commit %llu; it reaches the browser's storage with the next one",
+                 kDataDir, kDatabase, static_cast<unsigned long long>(nSequence));
     std::lock_guard<std::mutex> lock(m_mutex);
     m_nAnswered = std::max(m_nAnswered, nSequence);
     if (!bCopied) return;

@@ -42,6 +42,6 @@ private:
 
     std::mutex m_mutex;
     Snapshot m_snapshot;      // under m_mutex: the newest durable copy of settings.db
-    uint64_t m_nAnswered = 0; // under m_mutex: the newest commit the writer reported, durable or not
+    uint64_t m_nAnswered = 0; // under m_mutex: the newest commit the writer reported durable
     std::map<std::string, std::string> m_mapOthers;
 };
