@@ -5,7 +5,8 @@ The game's loader and sound decoder are threads, which browsers allow only on a 
 response carries Cross-Origin-Opener-Policy: same-origin and Cross-Origin-Embedder-Policy: require-corp (the page's
 service worker adds them too, so any static server works from the second load on). Text and wasm are sent
 gzip-compressed to clients that accept it (what a real host would do), so the page weight seen here is the weight a
-player downloads. Every response has a validator (ETag, Last-Modified), so a browser that asks again whether its
+player downloads; a file the build gave a Brotli copy (NAME.br, precompress.py) goes as that copy to a browser
+that accepts Brotli. Every response has a validator (ETag, Last-Modified), so a browser that asks again whether its
 copy is current gets a 304 and no body.
 
     serve.py SITE_DIR [--port N]            on 127.0.0.1 (port 0: any free port; the address is printed either way)
@@ -26,6 +27,7 @@ import socket
 import ssl
 import subprocess
 import sys
+import threading
 
 HEADERS = {
     "Cross-Origin-Opener-Policy": "same-origin",
@@ -33,6 +35,7 @@ HEADERS = {
     "Cross-Origin-Resource-Policy": "same-origin",
     "Cache-Control": "no-cache",
 }
+COUNT_LOCK = threading.Lock()
 COMPRESSIBLE = {".html", ".js", ".wasm", ".json", ".txt", ".csb", ".fnt", ".plist", ".atlas", ".css", ".svg",
                 ".webmanifest"}
 
@@ -63,15 +66,25 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         if not os.path.isfile(path):
             return super().send_head()
         stat = os.stat(path)
-        gzipped = (os.path.splitext(path)[1] in COMPRESSIBLE and "gzip" in self.headers.get("Accept-Encoding", ""))
-        tag = '"%x-%x%s"' % (stat.st_mtime_ns, stat.st_size, "-gz" if gzipped else "")
+        accepted = [e.split(";")[0].strip() for e in self.headers.get("Accept-Encoding", "").split(",")]
+        compressible = os.path.splitext(path)[1] in COMPRESSIBLE
+        # The build's Brotli copy (precompress.py) when it is of this very file; else gzip made here.
+        copy = path + ".br"
+        brotli = (compressible and "br" in accepted and os.path.isfile(copy)
+                  and os.stat(copy).st_mtime_ns == stat.st_mtime_ns)
+        gzipped = compressible and not brotli and "gzip" in accepted
+        coding = "br" if brotli else "gzip" if gzipped else None
+        tag = '"%x-%x%s"' % (stat.st_mtime_ns, stat.st_size, {"br": "-br", "gzip": "-gz"}.get(coding, ""))
         if self.headers.get("If-None-Match") in (tag, "W/" + tag):
             self.send_response(304)
             self.send_header("ETag", tag)
             self.end_headers()
             self.count(304, 0)
             return None
-        if gzipped:
+        if brotli:
+            with open(copy, "rb") as f:
+                body = f.read()
+        elif gzipped:
             key = (path, stat.st_mtime_ns, stat.st_size)
             body = self._gzip_cache.get(key)
             if body is None:
@@ -83,8 +96,10 @@ class Handler(http.server.SimpleHTTPRequestHandler):
                 body = f.read()
         self.send_response(200)
         self.send_header("Content-Type", self.guess_type(path))
-        if gzipped:
-            self.send_header("Content-Encoding", "gzip")
+        if coding:
+            self.send_header("Content-Encoding", coding)
+        if compressible:
+            self.send_header("Vary", "Accept-Encoding")
         self.send_header("Content-Length", str(len(body)))
         self.send_header("ETag", tag)
         self.send_header("Last-Modified", email.utils.formatdate(stat.st_mtime, usegmt=True))
@@ -95,7 +110,10 @@ class Handler(http.server.SimpleHTTPRequestHandler):
     def count(self, status, size):
         # PENTAVO_SERVE_COUNT=1: a line per response with the bytes of its body (the start-up benchmark's weighing).
         if os.environ.get("PENTAVO_SERVE_COUNT"):
-            print("served %d %s %d" % (status, self.path, size), file=sys.stderr, flush=True)
+            # One write under a lock: the handlers are threads, and print's separate newline let two lines merge.
+            with COUNT_LOCK:
+                sys.stderr.write("served %d %s %d\n" % (status, self.path, size))
+                sys.stderr.flush()
 
 
 def machine_addresses():
@@ -185,7 +203,7 @@ def main():
         print("Browsers keep no offline copy of a page whose certificate they do not trust: over this address the "
               "game plays while the server runs.", flush=True)
     print("headers on every response: " + "; ".join("%s: %s" % kv for kv in HEADERS.items()), flush=True)
-    print("text and wasm gzip-compressed when the browser accepts it; Ctrl-C stops", flush=True)
+    print("text and wasm compressed (Brotli or gzip) when the browser accepts it; Ctrl-C stops", flush=True)
     try:
         server.serve_forever()
     except KeyboardInterrupt:

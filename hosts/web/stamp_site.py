@@ -6,7 +6,8 @@ browser downloads it again on every visit to see whether it changed.
 
     stamp_site.py SW_TEMPLATE SITE_DIR
 
-Everything below SITE_DIR is kept except the worker, the lists and test-files/ (what the browser tests put there).
+Everything below SITE_DIR is kept except the worker, the lists, the servers' Brotli copies (NAME.br,
+precompress.py) and test-files/ (what the browser tests put there).
 """
 import hashlib
 import json
@@ -26,7 +27,7 @@ def main():
         dirs[:] = sorted(d for d in dirs if not (root == site and d in SKIP_DIRS))
         for name in sorted(names):
             rel = os.path.relpath(os.path.join(root, name), site).replace(os.sep, "/")
-            if rel in SKIP_FILES or LIST.match(rel):
+            if rel in SKIP_FILES or LIST.match(rel) or rel.endswith(".br"):
                 continue
             with open(os.path.join(root, name), "rb") as f:
                 files[rel] = hashlib.sha256(f.read()).hexdigest()

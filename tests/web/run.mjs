@@ -598,7 +598,10 @@ async function main() {
         const bodies = own.stderr.split("\n").map((l) => /^served 200 (\S+) /.exec(l)).filter(Boolean).map((m) => m[1])
                                  .filter((p) => p === "/pentavo.wasm" || p.startsWith("/res/"));
         const twice = bodies.filter((p, i) => bodies.indexOf(p) !== i);
-        assert(bodies.length > 200, `only ${bodies.length} files of the build counted`);
+        const lines = own.stderr.split("\n").filter((l) => l.startsWith("served "));
+        assert(bodies.length > 200, `only ${bodies.length} files of the build counted (${lines.length} lines: ` +
+               `${lines.filter((l) => l.startsWith("served 304")).length} of them 304; ` +
+               JSON.stringify(await page.evaluate(() => ({ arrived: window.pentavo.arrived.length, files: window.pentavo.treeFiles, failed: window.pentavo.failedFiles }))) + ")");
         assert(twice.length === 0, "downloaded twice on the first visit: " + twice.join(", "));
         await page.evaluate(() => window.pentavo.stored());
         // Installable: the browser finds nothing missing, and the manifest asks for portrait and standalone.
@@ -907,6 +910,12 @@ async function main() {
         await cdp.send("Network.enable");
         await cdp.send("Network.emulateNetworkConditions",
                        { offline: false, latency: 0, downloadThroughput: kSlowBytesPerSecond, uploadThroughput: -1 });
+        // How the server sent the compiled game: the build's Brotli copy, to a browser that takes Brotli.
+        const codings = new Map();
+        cdp.on("Network.responseReceived", (e) => {
+          const headers = Object.fromEntries(Object.entries(e.response.headers).map(([k, v]) => [k.toLowerCase(), v]));
+          codings.set(new URL(e.response.url).pathname, headers["content-encoding"] || "identity");
+        });
         await page.goto(server.url + "index.html?" + query({ fresh: "1", seed: SEED, today: TODAY, glcheck: "1" }),
                         { waitUntil: "domcontentloaded" });
         // The game's page script comes once the tab holds the game (pentavo-tabs.js).
@@ -941,6 +950,8 @@ async function main() {
         const early = state.log.filter((l) => /before it has arrived|cannot load picture|not found|could not be fetched/.test(l));
         assert(early.length === 0, "files missed: " + early.join("; "));
         assert(state.glErrors.length === 0, "WebGL errors: " + state.glErrors.join(", "));
+        for (const file of ["/pentavo.wasm", "/pentavo.js", "/res-manifest.json"])
+          assert(codings.get(file) === "br", `${file} came as ${codings.get(file)}, not as the build's Brotli copy`);
       } finally {
         await context.close();
       }
