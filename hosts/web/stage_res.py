@@ -9,7 +9,11 @@ Pictures go in as lossless WebP where that is smaller (pentavo-assets webp check
 the page downloads every picture before its menu, and WebP's lossless mode needs about a third less than PNG. The
 names stay: the game tells the formats apart by their bytes.
 
-    stage_res.py NATIVE_RES_ROOT SITE_DIR ASSET_TOOL
+A second, smaller tree (the files that depend on the density, rendered at one pixel per unit) goes into
+res-small/ and the manifest's "small"; the page takes those files instead on a screen that shows at most one
+pixel per unit.
+
+    stage_res.py NATIVE_RES_ROOT SITE_DIR ASSET_TOOL [SMALL_RES_ROOT]
 """
 import concurrent.futures
 import hashlib
@@ -36,9 +40,9 @@ def webp_copy(tool, path, out):
         raise RuntimeError(result.stderr.strip() or "%s webp %s failed" % (tool, path))
 
 
-def main():
-    src, site, tool = sys.argv[1], sys.argv[2], sys.argv[3]
-    dest = os.path.join(site, "res")
+def stage_tree(src, dest, tool):
+    """Copies one tree into dest (pictures as WebP copies), once per distinct content; removes what it no longer
+    has. Returns ([[path, size]], {alias: path kept})."""
     files, aliases, first = [], {}, {}
     converts = []
     tool_time = os.path.getmtime(tool)
@@ -76,19 +80,36 @@ def main():
             rel = os.path.relpath(os.path.join(root, name), dest)
             if rel not in listed:
                 os.remove(os.path.join(root, name))
-    runtime = {name: os.path.getsize(os.path.join(site, name)) for name in RUNTIME
-               if os.path.exists(os.path.join(site, name))}
-    # The loading screen's own pictures, which the launch reads with the other files before main (the tree's
-    # folder res/ holds the game's search path res/).
+    return files, aliases
+
+
+def launch_pictures(tool, files, aliases):
+    """The loading screen's own pictures, which the launch reads with the other files before main (the tree's
+    folder res/ holds the game's search path res/), as the tree keeps them."""
     names = subprocess.run([tool, "loading-pictures"], check=True, capture_output=True, text=True).stdout.split("\n")
     launch = [aliases.get("res/" + n, "res/" + n) for n in names if n]
-    listed_files = {rel for rel, _ in files}
-    missing = [rel for rel in launch if rel not in listed_files]
+    listed = {rel for rel, _ in files}
+    missing = [rel for rel in launch if rel not in listed]
     if missing:
         sys.exit("stage_res.py: the loading screen's pictures are not in the tree: " + ", ".join(missing))
+    return launch
+
+
+def main():
+    src, site, tool = sys.argv[1], sys.argv[2], sys.argv[3]
+    small_src = sys.argv[4] if len(sys.argv) > 4 else None
+    files, aliases = stage_tree(src, os.path.join(site, "res"), tool)
+    manifest = {"files": files, "bytes": sum(size for _, size in files), "aliases": aliases,
+                "launchPictures": launch_pictures(tool, files, aliases)}
+    if small_src:
+        # The small screens' files: the same names, from res-small/ (pentavo-page.js picks the tree).
+        small_files, small_aliases = stage_tree(small_src, os.path.join(site, "res-small"), tool)
+        manifest["small"] = {"files": small_files, "aliases": small_aliases,
+                             "launchPictures": launch_pictures(tool, small_files, small_aliases)}
+    manifest["runtime"] = {name: os.path.getsize(os.path.join(site, name)) for name in RUNTIME
+                           if os.path.exists(os.path.join(site, name))}
     with open(os.path.join(site, "res-manifest.json"), "w") as f:
-        json.dump({"files": files, "bytes": sum(size for _, size in files), "aliases": aliases,
-                   "launchPictures": launch, "runtime": runtime}, f)
+        json.dump(manifest, f)
 
 
 if __name__ == "__main__":

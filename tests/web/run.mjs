@@ -157,7 +157,9 @@ async function runWeb(browser, server, c) {
   try {
     const page = await openPage(context, { width: 720, height: 1280 });
     for (const [i, run] of c.runs.entries()) {
-      const params = { ...(i === 0 ? base : {}), headless: "1", ...runArgs(run),
+      // The desktop's pictures (1.5 pixels per unit): a layout that sizes a node by its picture places it a
+      // fraction of a unit apart on the small screens' pictures.
+      const params = { ...(i === 0 ? base : {}), headless: "1", density: "full", ...runArgs(run),
                        script: `test-files/${c.name}/${path.basename(scripts[i])}` };
       await loadGame(page, server.url, query(params), { untilMain: !!run.killWhen });
       if (run.killWhen) {
@@ -596,7 +598,7 @@ async function main() {
                             asked.join(" | ") + "; " + e);
           });
         const bodies = own.stderr.split("\n").map((l) => /^served 200 (\S+) /.exec(l)).filter(Boolean).map((m) => m[1])
-                                 .filter((p) => p === "/pentavo.wasm" || p.startsWith("/res/"));
+                                 .filter((p) => p === "/pentavo.wasm" || p.startsWith("/res/") || p.startsWith("/res-small/"));
         const twice = bodies.filter((p, i) => bodies.indexOf(p) !== i);
         const lines = own.stderr.split("\n").filter((l) => l.startsWith("served "));
         assert(bodies.length > 200, `only ${bodies.length} files of the build counted (${lines.length} lines: ` +
@@ -967,7 +969,7 @@ async function main() {
           const page = await openPage(context, VIEWPORT);
           await page.setRequestInterception(true);
           page.on("request", (request) => {
-            if (decodeURI(new URL(request.url()).pathname).endsWith("/res/" + rel)) {
+            if (decodeURI(new URL(request.url()).pathname).endsWith("/" + rel)) {
               request.respond({ status: 404, headers: { "Cross-Origin-Resource-Policy": "same-origin" }, body: "" });
             } else {
               request.continue();
@@ -1004,7 +1006,7 @@ async function main() {
           await page.setRequestInterception(true);
           let hung = 0;
           page.on("request", (request) => {
-            if (decodeURI(new URL(request.url()).pathname).endsWith("/res/" + rel) && hung < hangs) hung++;
+            if (decodeURI(new URL(request.url()).pathname).endsWith("/" + rel) && hung < hangs) hung++;
             else request.continue();
           });
           await loadGame(page, server.url, query({ fresh: "1", seed: SEED, today: TODAY, "stall-ms": "1500" }));
@@ -1030,33 +1032,48 @@ async function main() {
       });
     }
 
+    // The menu drawn by the desktop host and by the page, on each tree of pictures the page can take: the full one
+    // (the desktop's own) and the small screens' one (which the desktop host reads too, laid over its tree).
     await test(`menu pixels: desktop and page within a mean channel error of ${kMaxMeanChannelError}`, async () => {
       const work = fs.mkdtempSync(path.join(os.tmpdir(), "pentavo-web-pixels-"));
       const script = "wait 2.8\nscreenshot menu.png\n";
       fs.writeFileSync(path.join(work, "menu.txt"), script);
-      const out = spawnSync(HOST, ["--headless", "--data-dir", path.join(work, "data"), "--seed", SEED, "--today", TODAY,
-                                   "--window", WINDOW, "--script", path.join(work, "menu.txt")], { cwd: work, encoding: "utf8" });
-      assert(out.status === 0, "desktop: " + out.stderr);
       const dir = path.join(FILES, "pixels");
       fs.mkdirSync(dir, { recursive: true });
       fs.writeFileSync(path.join(dir, "menu.txt"), script);
-      const context = await browser.createBrowserContext();
+      const small = path.join(work, "small-tree");
+      fs.cpSync(path.join(ROOT, "build/res"), small, { recursive: true });
+      fs.cpSync(path.join(ROOT, "build/res-small"), small, { recursive: true });
       try {
-        const page = await openPage(context, { width: 720, height: 1280 });
-        await loadGame(page, server.url, query({ fresh: "1", seed: SEED, today: TODAY, window: WINDOW, glcheck: "1",
-                                                 script: "test-files/pixels/menu.txt" }));
-        const outcome = await waitForScript(page);
-        assert(outcome.status === 0, JSON.stringify(outcome));
-        fs.writeFileSync(path.join(SHOTS, "compare_web_menu_720x1280.png"), await readGameFile(page, "/menu.png"));
-        fs.copyFileSync(path.join(work, "menu.png"), path.join(SHOTS, "compare_desktop_menu_720x1280.png"));
-        const error = Number(execFileSync("/usr/bin/python3", [path.join(ROOT, "tests/web/compare_png.py"),
-          path.join(SHOTS, "compare_desktop_menu_720x1280.png"), path.join(SHOTS, "compare_web_menu_720x1280.png")], { encoding: "utf8" }));
-        console.log(`     mean per-channel error ${error} (threshold ${kMaxMeanChannelError})`);
-        assert(error <= kMaxMeanChannelError, `mean per-channel error ${error} > ${kMaxMeanChannelError}`);
-        const errors = await page.evaluate(() => window.pentavo.glErrors);
-        assert(errors.length === 0, "WebGL errors: " + errors.join(", "));
+        for (const [density, assets] of [["full", null], ["small", small]]) {
+          const data = path.join(work, "data-" + density);
+          const out = spawnSync(HOST, ["--headless", "--data-dir", data, "--seed", SEED, "--today", TODAY, "--window", WINDOW,
+                                       ...(assets ? ["--assets", assets] : []), "--script", path.join(work, "menu.txt")],
+                                { cwd: work, encoding: "utf8" });
+          assert(out.status === 0, `desktop (${density}): ` + out.stderr);
+          const desktopShot = path.join(SHOTS, `compare_desktop_menu_720x1280_${density}.png`);
+          const webShot = path.join(SHOTS, `compare_web_menu_720x1280_${density}.png`);
+          fs.copyFileSync(path.join(work, "menu.png"), desktopShot);
+          const context = await browser.createBrowserContext();
+          try {
+            const page = await openPage(context, { width: 720, height: 1280 });
+            await loadGame(page, server.url, query({ fresh: "1", seed: SEED, today: TODAY, window: WINDOW, glcheck: "1",
+                                                     density, script: "test-files/pixels/menu.txt" }));
+            const outcome = await waitForScript(page);
+            assert(outcome.status === 0, JSON.stringify(outcome));
+            assert((await page.evaluate(() => window.pentavo.density)) === density, "the page took another tree");
+            fs.writeFileSync(webShot, await readGameFile(page, "/menu.png"));
+            const error = Number(execFileSync("/usr/bin/python3", [path.join(ROOT, "tests/web/compare_png.py"),
+                                                                   desktopShot, webShot], { encoding: "utf8" }));
+            console.log(`     ${density} pictures: mean per-channel error ${error} (threshold ${kMaxMeanChannelError})`);
+            assert(error <= kMaxMeanChannelError, `${density} pictures: mean per-channel error ${error} > ${kMaxMeanChannelError}`);
+            const errors = await page.evaluate(() => window.pentavo.glErrors);
+            assert(errors.length === 0, "WebGL errors: " + errors.join(", "));
+          } finally {
+            await context.close();
+          }
+        }
       } finally {
-        await context.close();
         fs.rmSync(work, { recursive: true, force: true });
         fs.rmSync(dir, { recursive: true, force: true });
       }

@@ -28,6 +28,7 @@
     menuMs: null,          // performance.now() when the main menu first showed (the start-up figure)
     mainMs: null,          // performance.now() when the game's main started
     treeMs: null,          // ... when the asset tree had arrived
+    density: null,         // the pictures downloaded: "full" (1.5 pixels per unit) or "small" (one)
     runtimeMs: null,       // ... when the compiled game and its worker threads were ready
     touches: [],           // a script's touches: {id, phase (0 down, 1 move, 2 up), x, y} in world units
     fetchedBytes: 0,
@@ -159,7 +160,7 @@
   }
 
   // --- The command line --------------------------------------------------------------------------------------
-  const pageOnly = new Set(["glcheck", "fresh", "settings", "stall-ms", "via-worker"]);
+  const pageOnly = new Set(["glcheck", "fresh", "settings", "stall-ms", "via-worker", "density"]);
   function commandLine(scriptPath) {
     const args = [];
     for (const [key, value] of params) {
@@ -193,6 +194,7 @@
     gameReady: false,
     launchFiles: null,  // the paths main waits for, once known
     launchPictures: new Set(), // the loading screen's pictures (the manifest's), fetched before the game is ready
+    urls: new Map(),    // path -> where it is downloaded from, when not res/PATH (the small screens' tree)
     launchWaiters: [],
     fetching: 0,        // fetches under way
     fetches: 0,         // ... at most (kFetchesBeforeGame, then kFetches)
@@ -229,23 +231,66 @@
     if (launchFilesIn()) { tree.launchWaiters.forEach((w) => w()); tree.launchWaiters = []; }
   }
 
+  // The pictures for this screen: one that shows at most one pixel per design unit (the game fits its 720x1280
+  // design into the window) gets the files that depend on the density drawn for it (res-small/, half the bytes),
+  // any other the full tree. ?density=small|full chooses.
+  function wantsSmall() {
+    const asked = params.get("density");
+    if (asked === "small" || asked === "full") return asked === "small";
+    const size = /^(\d+)x(\d+)$/.exec(params.get("window") || "");
+    const width = size ? Number(size[1]) : innerWidth;
+    const height = size ? Number(size[2]) : innerHeight;
+    const ratio = window.devicePixelRatio || 1;
+    return Math.min(width * ratio / 720, height * ratio / 1280) <= 1.0001;
+  }
+
+  // The manifest's files for this screen: [[path, size]], {alias: path}, the launch's pictures, and where each
+  // path is downloaded from (res/ unless said).
+  function chooseTree(manifest) {
+    const chosen = { files: manifest.files, aliases: manifest.aliases || {}, launch: manifest.launchPictures || [],
+                     urls: new Map(), density: "full" };
+    const small = manifest.small;
+    if (!small || !wantsSmall()) return chosen;
+    const names = new Set([...small.files.map(([rel]) => rel), ...Object.keys(small.aliases || {})]);
+    const sizes = new Map(manifest.files);
+    const files = manifest.files.filter(([rel]) => !names.has(rel));
+    const aliases = {};
+    for (const [alias, rel] of Object.entries(manifest.aliases || {})) {
+      if (names.has(alias)) continue;
+      if (!names.has(rel)) { aliases[alias] = rel; continue; }
+      // Its twin is drawn anew for small screens, it is not: its own bytes, from the full tree's copy.
+      files.push([alias, sizes.get(rel)]);
+      chosen.urls.set(alias, "res/" + rel);
+    }
+    for (const [rel, size] of small.files) {
+      files.push([rel, size]);
+      chosen.urls.set(rel, "res-small/" + rel);
+    }
+    return { ...chosen, files, aliases: { ...aliases, ...(small.aliases || {}) }, launch: small.launchPictures || [],
+             density: "small" };
+  }
+
   async function readManifest() {
     const manifest = JSON.parse(new TextDecoder().decode(await fetchBytes("res-manifest.json", false)));
-    tree.files = manifest.files;
-    for (const [alias, rel] of Object.entries(manifest.aliases || {})) {
+    const chosen = chooseTree(manifest);
+    state.density = chosen.density;
+    tree.urls = chosen.urls;
+    tree.files = chosen.files;
+    for (const [alias, rel] of Object.entries(chosen.aliases)) {
       tree.original.set(alias, rel);
       tree.aliases.set(rel, [...(tree.aliases.get(rel) || []), alias]);
     }
     // Everything the start downloads: the compiled game and its scripts, then the tree.
-    progress.total += manifest.bytes + Object.values(manifest.runtime || {}).reduce((a, b) => a + b, 0);
+    const treeBytes = tree.files.reduce((sum, [, size]) => sum + size, 0);
+    progress.total += treeBytes + Object.values(manifest.runtime || {}).reduce((a, b) => a + b, 0);
     progress.runtime = manifest.runtime || {};
     showProgress();
     state.totalBytes = progress.total;
-    state.treeFiles = manifest.files.length + tree.original.size;
+    state.treeFiles = tree.files.length + tree.original.size;
     // What the launch reads on this thread first (the loading screen's pictures among it), then the other
     // pictures, which go into the loader's order once the game can say it.
-    const paths = manifest.files.map(([rel]) => rel);
-    tree.launchPictures = new Set((manifest.launchPictures || []).filter((rel) => paths.includes(rel)));
+    const paths = tree.files.map(([rel]) => rel);
+    tree.launchPictures = new Set(chosen.launch.filter((rel) => paths.includes(rel)));
     const early = (rel) => !isPicture(rel) || tree.launchPictures.has(rel);
     tree.queue = [...paths.filter(early), ...paths.filter((rel) => !early(rel))];
   }
@@ -298,19 +343,20 @@
     }
   }
   async function fetchOne(rel) {
+    const url = tree.urls.get(rel) || "res/" + rel;
     let why = "";
     for (let attempt = 1; attempt <= kTries; attempt++) {
-      const got = await fetchWatched("res/" + rel);
+      const got = await fetchWatched(url);
       if (got.bytes) {
-        keepForWorker("res/" + rel, got.bytes);
+        keepForWorker(url, got.bytes);
         return got.bytes;
       }
       why = got.error || "HTTP " + got.status;
       if (got.status) break;
-      if (attempt < kTries) console.warn(`pentavo: res/${rel}: ${why}; trying again`);
+      if (attempt < kTries) console.warn(`pentavo: ${url}: ${why}; trying again`);
     }
     // The game goes on without it, as the desktop's does with a file missing from its tree.
-    const text = "pentavo: res/" + rel + " could not be fetched (" + why + "); the game goes on without it";
+    const text = "pentavo: " + url + " could not be fetched (" + why + "); the game goes on without it";
     state.log.push(text);
     console.error(text);
     state.failedFiles.push(rel);
