@@ -330,36 +330,75 @@ ALuint AudioPlayer::BufferOf(Sound& sound)
     return sound.m_nBuffer;
 }
 
+bool AudioPlayer::IsComing(const std::string& strPath) const
+{
+    return m_mapByName.count(strPath) == 0 && FileUtils::GetInstance().IsOnItsWay(strPath);
+}
+
 void AudioPlayer::Preload(const std::string& strPath, std::function<void(bool)> fnDone)
 {
     bool bOk = false;
     {
         std::lock_guard<std::recursive_mutex> lock(m_mutexVoices);
-        bOk = (m_bHeld || EnsureOpen()) && Load(strPath, !fnDone) != nullptr;
+        // A file on its way is loaded when it is played, once it is in.
+        bOk = (m_bHeld || EnsureOpen()) && (IsComing(strPath) || Load(strPath, !fnDone) != nullptr);
     }
     if (fnDone) fnDone(bOk);
+}
+
+void AudioPlayer::StartOrHold(Sound& sound, bool bLoop, float fVolume, int nTrackId)
+{
+    if (m_bPaused || m_bHeld)
+    {
+        // An effect nobody may hear yet is over at once; a loop waits for the device.
+        if (bLoop || !m_bHeld) m_vecPending.push_back(PendingTrack{nTrackId, &sound, bLoop, fVolume});
+    }
+    else
+        StartTrack(sound, bLoop, fVolume, nTrackId); // logs when it cannot
 }
 
 int AudioPlayer::Play(const std::string& strPath, bool bLoop, float fVolume)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutexVoices);
     if (!m_bHeld && !EnsureOpen()) return -1;
+    const float fClamped = std::isnan(fVolume) ? 1.0f : std::clamp(fVolume, 0.0f, 1.0f);
+    const int nTrackId = m_nNextTrackId;
+    if (IsComing(strPath))
+    {
+        // Music may start late; an effect is only worth its moment.
+        if (!bLoop) return -1;
+        m_vecWaiting.push_back(WaitingTrack{nTrackId, strPath, fClamped});
+        m_nNextTrackId = m_nNextTrackId == INT_MAX ? 1 : m_nNextTrackId + 1;
+        return nTrackId;
+    }
     Sound* pSound = Load(strPath, false);
     if (!pSound) return -1;
     // A file whose background decode failed: logged once, silent afterwards.
     if (!TakeDecoded(*pSound)) return -1;
-
-    const float fClamped = std::isnan(fVolume) ? 1.0f : std::clamp(fVolume, 0.0f, 1.0f);
-    const int nTrackId = m_nNextTrackId;
     if (m_bPaused || m_bHeld)
-    {
-        // An effect nobody may hear yet is over at once; a loop waits for the device.
-        if (bLoop || !m_bHeld) m_vecPending.push_back(PendingTrack{nTrackId, pSound, bLoop, fClamped});
-    }
+        StartOrHold(*pSound, bLoop, fClamped, nTrackId);
     else if (!StartTrack(*pSound, bLoop, fClamped, nTrackId))
         return -1; // logged
     m_nNextTrackId = m_nNextTrackId == INT_MAX ? 1 : m_nNextTrackId + 1;
     return nTrackId;
+}
+
+void AudioPlayer::FileArrived()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutexVoices);
+    if (m_vecWaiting.empty()) return;
+    std::vector<WaitingTrack> vecWaiting;
+    vecWaiting.swap(m_vecWaiting);
+    for (WaitingTrack& track : vecWaiting)
+    {
+        if (IsComing(track.m_strPath))
+        {
+            m_vecWaiting.push_back(std::move(track)); // its file is still coming
+            continue;
+        }
+        Sound* pSound = Load(track.m_strPath, false); // logs a file that did not come or does not decode
+        if (pSound && TakeDecoded(*pSound)) StartOrHold(*pSound, true, track.m_fVolume, track.m_nTrackId);
+    }
 }
 
 AudioPlayer::Voice* AudioPlayer::TakeVoice()
@@ -616,6 +655,12 @@ void AudioPlayer::StreamerLoop()
 void AudioPlayer::Stop(int nTrackId)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutexVoices);
+    for (auto it = m_vecWaiting.begin(); it != m_vecWaiting.end(); ++it)
+        if (it->m_nTrackId == nTrackId)
+        {
+            m_vecWaiting.erase(it);
+            return;
+        }
     for (auto it = m_vecPending.begin(); it != m_vecPending.end(); ++it)
         if (it->m_nTrackId == nTrackId)
         {
@@ -631,6 +676,7 @@ void AudioPlayer::StopAll()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutexVoices);
     m_vecPending.clear();
+    m_vecWaiting.clear();
     for (Voice& voice : m_vecVoices)
         if (voice.m_nTrackId != 0) FreeVoice(voice);
 }
@@ -675,6 +721,8 @@ bool AudioPlayer::IsPlaying(int nTrackId) const
     std::lock_guard<std::recursive_mutex> lock(m_mutexVoices);
     for (const PendingTrack& track : m_vecPending)
         if (track.m_nTrackId == nTrackId) return true;
+    for (const WaitingTrack& track : m_vecWaiting)
+        if (track.m_nTrackId == nTrackId) return true;
     const Voice* pVoice = FindVoice(nTrackId);
     return pVoice && IsVoiceSounding(*pVoice);
 }
@@ -682,7 +730,7 @@ bool AudioPlayer::IsPlaying(int nTrackId) const
 int AudioPlayer::GetPlayingCount() const
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutexVoices);
-    int n = static_cast<int>(m_vecPending.size());
+    int n = static_cast<int>(m_vecPending.size() + m_vecWaiting.size());
     for (const Voice& voice : m_vecVoices)
         if (IsVoiceSounding(voice)) ++n;
     return n;
@@ -712,6 +760,7 @@ void AudioPlayer::Shutdown()
     m_mapSounds.clear();
     m_mapByName.clear();
     m_vecPending.clear();
+    m_vecWaiting.clear();
     m_pContext = nullptr;
     m_pDevice = nullptr;
     m_bOpen = false;

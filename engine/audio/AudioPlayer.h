@@ -72,6 +72,12 @@ public:
     void HoldDevice();
     void AllowDevice();
 
+    // Files on their way (FileUtils::IsOnItsWay): a loop asked for before its file is in gets its identifier at
+    // once and starts when the host, having handed a file over (or given it up), calls FileArrived; then it waits
+    // on for a held device or a pause like any other. An effect on its way is not played (-1), and a preload of a
+    // file on its way does nothing, silently.
+    void FileArrived();
+
     // True while the track is still sounding (or paused) and has not been stopped.
     bool IsPlaying(int nTrackId) const;
     int GetPlayingCount() const;
@@ -127,6 +133,17 @@ private:
         float m_fVolume = 0.0f;
     };
 
+    // A loop asked for while its file was still on its way (FileArrived starts it).
+    struct WaitingTrack
+    {
+        int m_nTrackId = 0;
+        std::string m_strPath;
+        float m_fVolume = 0.0f;
+    };
+    // strPath is not loaded and the file a lookup would find is still on its way.
+    bool IsComing(const std::string& strPath) const;
+    void StartOrHold(Sound& sound, bool bLoop, float fVolume, int nTrackId);
+
     bool EnsureOpen();
     bool OpenContext(ALCdevice* pDevice, const ALCint* pAttributes);
     void CloseLocked();
@@ -167,6 +184,7 @@ private:
     std::map<std::string, Sound*> m_mapByName; // by the name asked for; nullptr: known to be unusable
     std::vector<Voice> m_vecVoices;
     std::vector<PendingTrack> m_vecPending;
+    std::vector<WaitingTrack> m_vecWaiting;
 
     // Held by every public call while it touches OpenAL or the voices, and by the streamer while it refills.
     mutable std::recursive_mutex m_mutexVoices;

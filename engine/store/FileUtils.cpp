@@ -165,22 +165,42 @@ std::string FileUtils::FullPathIfDelivered(const std::string& strName) const
     return Lookup(strName, eLookup::eQuiet);
 }
 
+std::vector<std::string> FileUtils::Candidates(const std::string& strName) const
+{
+    std::vector<std::string> vecCandidates;
+    std::shared_lock lock(m_mutex);
+    if (IsAbsolutePath(strName))
+    {
+        vecCandidates.push_back(strName);
+        return vecCandidates;
+    }
+    vecCandidates.reserve(1 + m_vecSearchPaths.size());
+    vecCandidates.push_back(m_strDefaultRoot + strName);
+    for (const std::string& strPath : m_vecSearchPaths)
+        vecCandidates.push_back(ResolveSearchPath(strPath) + strName);
+    return vecCandidates;
+}
+
+bool FileUtils::IsOnItsWay(const std::string& strName) const
+{
+    if (strName.empty() || m_nExpected.load(std::memory_order_acquire) == 0) return false;
+    for (const std::string& strCandidate : Candidates(strName))
+    {
+        {
+            std::lock_guard lock(m_mutexExpected);
+            if (m_setExpected.count(strCandidate)) return true;
+        }
+        bool bInTree = false;
+        if (Delivered(strCandidate, &bInTree)) return false;
+        if (!bInTree && IsFileAt(strCandidate)) return false;
+    }
+    return false;
+}
+
 std::string FileUtils::Lookup(const std::string& strName, eLookup eMode) const
 {
     if (strName.empty()) return "";
-    std::vector<std::string> vecCandidates;
-    {
-        std::shared_lock lock(m_mutex);
-        if (IsAbsolutePath(strName)) vecCandidates.push_back(strName);
-    }
-    if (vecCandidates.empty())
-    {
-        std::shared_lock lock(m_mutex);
-        vecCandidates.reserve(1 + m_vecSearchPaths.size());
-        vecCandidates.push_back(m_strDefaultRoot + strName);
-        for (const std::string& strPath : m_vecSearchPaths)
-            vecCandidates.push_back(ResolveSearchPath(strPath) + strName);
-    }
+    const std::vector<std::string> vecCandidates = Candidates(strName);
     for (const std::string& strCandidate : vecCandidates)
     {
         // A file still on its way may come to win over a later candidate that exists: no answer yet.
@@ -213,14 +233,26 @@ bool FileUtils::AwaitDelivery(const std::string& strPath, eLookup eMode) const
     return true;
 }
 
-void FileUtils::ExpectFiles(const std::string& strRoot, const std::vector<std::string>& vecFullPaths)
+void FileUtils::ExpectFiles(const std::string& strRoot, const std::vector<std::string>& vecFullPaths,
+                            const std::vector<std::string>& vecLatePaths)
 {
     std::lock_guard lock(m_mutexExpected);
     m_strDeliveredRoot = WithTrailingSlash(strRoot);
     m_bDelivering.store(true, std::memory_order_release);
     m_idDeliverer = std::this_thread::get_id();
     m_setExpected.insert(vecFullPaths.begin(), vecFullPaths.end());
+    for (const std::string& strPath : vecLatePaths)
+        if (m_setExpected.count(strPath)) m_setLate.insert(strPath);
+    CountExpected();
+}
+
+void FileUtils::CountExpected()
+{
+    size_t nAwaited = 0;
+    for (const std::string& strPath : m_setExpected)
+        nAwaited += m_setLate.count(strPath) == 0;
     m_nExpected.store(m_setExpected.size(), std::memory_order_release);
+    m_nAwaited.store(nAwaited, std::memory_order_release);
 }
 
 std::shared_ptr<const std::vector<uint8_t>> FileUtils::Delivered(const std::string& strPath, bool* pInTree) const
@@ -242,7 +274,8 @@ void FileUtils::DeliverFile(const std::string& strFullPath, std::vector<uint8_t>
         m_mapDelivered[strFullPath] = std::make_shared<const std::vector<uint8_t>>(std::move(vecData));
         m_bDelivering.store(true, std::memory_order_release);
         m_setExpected.erase(strFullPath);
-        m_nExpected.store(m_setExpected.size(), std::memory_order_release);
+        m_setLate.erase(strFullPath);
+        CountExpected();
     }
     m_cvDelivered.notify_all();
 }
@@ -252,14 +285,15 @@ void FileUtils::FileDelivered(const std::string& strFullPath)
     {
         std::lock_guard lock(m_mutexExpected);
         if (m_setExpected.erase(strFullPath) == 0) return;
-        m_nExpected.store(m_setExpected.size(), std::memory_order_release);
+        m_setLate.erase(strFullPath);
+        CountExpected();
     }
     m_cvDelivered.notify_all();
 }
 
 size_t FileUtils::GetExpectedCount() const
 {
-    return m_nExpected.load(std::memory_order_acquire);
+    return m_nAwaited.load(std::memory_order_acquire);
 }
 
 bool FileUtils::IsFileExist(const std::string& strName) const

@@ -73,14 +73,18 @@ public:
 
     // The tree under strRoot arrives by delivery: vecFullPaths are still on their way, every other file under it
     // is delivered already or does not exist (the disk under strRoot is not asked again). The calling thread
-    // becomes the one that delivers them.
-    void ExpectFiles(const std::string& strRoot, const std::vector<std::string>& vecFullPaths);
+    // becomes the one that delivers them. vecLatePaths (among them) come last and are not waited for: the game
+    // copes with them arriving later (the music loops), so GetExpectedCount leaves them out.
+    void ExpectFiles(const std::string& strRoot, const std::vector<std::string>& vecFullPaths,
+                     const std::vector<std::string>& vecLatePaths = {});
     // The file's bytes: from now on strFullPath exists with this content, whatever the disk holds.
     void DeliverFile(const std::string& strFullPath, std::vector<uint8_t> vecData);
     // The file is written to disk, or will not come: lookups of it see the disk as it is from now on.
     void FileDelivered(const std::string& strFullPath);
-    // Announced files not delivered yet.
+    // Announced files not delivered yet, the late ones left out.
     size_t GetExpectedCount() const;
+    // True while the file that a lookup of strName would find is still on its way. Never waits, never logs.
+    bool IsOnItsWay(const std::string& strName) const;
 
     // Mounts pSource under strMount (a prefix such as "assets:/"; a '/' is added when missing), replacing any
     // source mounted before; nullptr unmounts. Meant for start-up, before the first lookup.
@@ -108,6 +112,9 @@ private:
         eQuiet // give up at once, without a line
     };
     std::string Lookup(const std::string& strName, eLookup eMode) const;
+    // Where a lookup of strName looks, in order.
+    std::vector<std::string> Candidates(const std::string& strName) const;
+    void CountExpected(); // under m_mutexExpected
     // True when strPath may be looked at now: not on its way, or waited for until delivered.
     bool AwaitDelivery(const std::string& strPath, eLookup eMode) const;
     // The bytes handed over for strPath (DeliverFile), or nullptr; *pInTree: strPath lies in the delivered tree.
@@ -132,10 +139,12 @@ private:
     mutable std::mutex m_mutexExpected;
     mutable std::condition_variable m_cvDelivered;
     std::set<std::string> m_setExpected;
+    std::set<std::string> m_setLate;           // expected, and not counted by GetExpectedCount
     mutable std::set<std::string> m_setWarned; // expected files already logged as read too early
     std::map<std::string, std::shared_ptr<const std::vector<uint8_t>>> m_mapDelivered;
     std::string m_strDeliveredRoot; // with a trailing '/'; "" until ExpectFiles
     std::thread::id m_idDeliverer;
-    std::atomic<size_t> m_nExpected{0};
+    std::atomic<size_t> m_nExpected{0};     // every file on its way
+    std::atomic<size_t> m_nAwaited{0};      // ... but the late ones
     std::atomic<bool> m_bDelivering{false}; // a tree or a file has been announced or handed over
 };

@@ -21,6 +21,28 @@
 #include <string>
 #include <vector>
 
+namespace
+{
+// One entry a line of a text the page sends (empty lines left out).
+std::vector<std::string> Lines(const char* szText)
+{
+    std::vector<std::string> vecLines;
+    std::string strLine;
+    for (const char* p = szText;; ++p)
+    {
+        if (*p == '\n' || *p == '\0')
+        {
+            if (!strLine.empty()) vecLines.push_back(strLine);
+            strLine.clear();
+            if (*p == '\0') break;
+        }
+        else
+            strLine.push_back(*p);
+    }
+    return vecLines;
+}
+} // namespace
+
 extern "C"
 {
 // Called by the page (hosts/web/page/pentavo-page.js).
@@ -66,25 +88,13 @@ EMSCRIPTEN_KEEPALIVE double pentavo_saves_sequence()
 }
 
 // The tree streams in while the game runs (pentavo-page.js): before main the page says where it goes and which
-// files are still on their way (full paths, one a line), then hands each one over as it arrives (its bytes, which
-// are freed here), or gives it up. Called on the page's thread, which therefore never waits for them; the picture
-// loader's thread does, and reads them from memory rather than through the page's busy thread.
-EMSCRIPTEN_KEEPALIVE void pentavo_expect_files(const char* szRoot, const char* szPaths)
+// files are still on their way (full paths, one a line; szLate: those among them that come last, the music loops,
+// which the loading screen does not wait for), then hands each one over as it arrives (its bytes, which are freed
+// here), or gives it up. Called on the page's thread, which therefore never waits for them; the picture loader's
+// thread does, and reads them from memory rather than through the page's busy thread.
+EMSCRIPTEN_KEEPALIVE void pentavo_expect_files(const char* szRoot, const char* szPaths, const char* szLate)
 {
-    std::vector<std::string> vecPaths;
-    std::string strLine;
-    for (const char* p = szPaths; ; ++p)
-    {
-        if (*p == '\n' || *p == '\0')
-        {
-            if (!strLine.empty()) vecPaths.push_back(strLine);
-            strLine.clear();
-            if (*p == '\0') break;
-        }
-        else
-            strLine.push_back(*p);
-    }
-    FileUtils::GetInstance().ExpectFiles(szRoot, vecPaths);
+    FileUtils::GetInstance().ExpectFiles(szRoot, Lines(szPaths), Lines(szLate));
 }
 
 EMSCRIPTEN_KEEPALIVE void pentavo_deliver_file(const char* szPath, uint8_t* pData, int nSize)
@@ -92,12 +102,14 @@ EMSCRIPTEN_KEEPALIVE void pentavo_deliver_file(const char* szPath, uint8_t* pDat
     std::vector<uint8_t> vecData(pData, pData + std::max(0, nSize));
     std::free(pData);
     FileUtils::GetInstance().DeliverFile(szPath, std::move(vecData));
+    AudioPlayer::GetInstance().FileArrived(); // a loop asked for before its file came starts now
     pentavo_wake();
 }
 
 EMSCRIPTEN_KEEPALIVE void pentavo_give_up_file(const char* szPath)
 {
     FileUtils::GetInstance().FileDelivered(szPath);
+    AudioPlayer::GetInstance().FileArrived();
     pentavo_wake();
 }
 

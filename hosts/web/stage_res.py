@@ -99,8 +99,11 @@ def main():
     src, site, tool = sys.argv[1], sys.argv[2], sys.argv[3]
     small_src = sys.argv[4] if len(sys.argv) > 4 else None
     files, aliases = stage_tree(src, os.path.join(site, "res"), tool)
+    # The music loops come last and the menu does not wait for them: the game starts a loop when its file is in
+    # (a browser lets the page sound only after the player's first touch anyway).
+    late = [rel for rel, _ in files if rel.startswith("res/audio/music_")]
     manifest = {"files": files, "bytes": sum(size for _, size in files), "aliases": aliases,
-                "launchPictures": launch_pictures(tool, files, aliases)}
+                "launchPictures": launch_pictures(tool, files, aliases), "late": late}
     if small_src:
         # The small screens' files: the same names, from res-small/ (pentavo-page.js picks the tree).
         small_files, small_aliases = stage_tree(small_src, os.path.join(site, "res-small"), tool)

@@ -6,7 +6,8 @@
 // Native: process start to the main menu's first frame (the launch marks of its dump). Web: navigation start to
 // the same moment, on a fresh profile each time (the page compiles the game and fetches the files its launch reads
 // before main; the pictures stream in while it runs). Each web launch also says when the compiled game was ready,
-// when main started, the first frame, and when the whole tree was in.
+// when main started, the first frame, and when the whole tree was in (the music loops come last and the menu does
+// not wait for them, so that may be after the menu).
 // The two alternate launch by launch. Page weight: bytes on the wire (gzip where serve.py compresses) of one load.
 //
 // The slow link: the same launches with the page's network at 1.5 Mbit/s each way and 100 ms of latency (DevTools'
@@ -103,9 +104,9 @@ try {
     web.push(w.menuMs);
     mains.push(w.mainMs);
     if (i === 0) weight = w.bytes;
-    const at = (name, ms) => `${name} ${ms.toFixed(0)}`;
+    const at = (name, ms) => `${name} ${ms === null ? "after the menu" : ms.toFixed(0) + " ms"}`;
     console.log(`launch ${i + 1}: native ${native[i].toFixed(0)} ms, web ${w.menuMs.toFixed(0)} ms (${at("game ready", w.runtimeMs)}, ` +
-                `${at("main", w.mainMs)}, ${at("first frame", w.firstFrameMs)}, ${at("tree in", w.treeMs)} ms)`);
+                `${at("main", w.mainMs)}, ${at("first frame", w.firstFrameMs)}, ${at("tree in", w.treeMs)})`);
   }
   let total = 0, wasm = 0;
   for (const [u, n] of weight) {
@@ -129,7 +130,8 @@ try {
     if (last) { kept = w.context; cold = served(server); }
     slow.push(w.menuMs);
     console.log(`slow link ${i + 1}: web ${w.menuMs.toFixed(0)} ms (game ready ${w.runtimeMs.toFixed(0)}, main ${w.mainMs.toFixed(0)}, ` +
-                `first frame ${w.firstFrameMs.toFixed(0)}, tree in ${w.treeMs.toFixed(0)} ms), native ${slowNative[i].toFixed(0)} ms`);
+                `first frame ${w.firstFrameMs.toFixed(0)}, tree in ${w.treeMs === null ? "after the menu" : w.treeMs.toFixed(0) + " ms"}), ` +
+                `native ${slowNative[i].toFixed(0)} ms`);
   }
   served(server);
   const warm = await webLaunch(browser, server.url, false, { throttle: kSlowLink, context: kept });

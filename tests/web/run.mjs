@@ -903,7 +903,7 @@ async function main() {
 
     // Start-up streams the tree in: with the downloads slowed to a few seconds, main starts before the tree is in,
     // the picture loader's progress (the loading screen's) never runs ahead of the files that have arrived and is
-    // part-way while they still arrive, and the menu comes only once every file is in.
+    // part-way while they still arrive, and the menu comes only once every file but the music loops is in.
     await test("start-up: the game starts while the tree arrives, and the loader follows the downloads", async () => {
       const context = await browser.createBrowserContext();
       try {
@@ -932,14 +932,19 @@ async function main() {
           samples.push(s);
           await new Promise((r) => setTimeout(r, 40));
         }
+        await waitFor(page, () => window.pentavo.treeMs !== null, { timeout: 30000, polling: 50 });
         const state = await page.evaluate(() => ({ mainMs: window.pentavo.mainMs, treeMs: window.pentavo.treeMs,
+                                                   arrived: window.pentavo.arrived,
                                                    menuMs: window.pentavo.menuMs, treeFiles: window.pentavo.treeFiles,
                                                    order: window.pentavo.loaderOrder, glErrors: window.pentavo.glErrors,
                                                    log: window.pentavo.log }));
         assert(!samples.at(-1).error, "the page failed: " + samples.at(-1).error);
         assert(state.order.length === 154, `the loader's order has ${state.order.length} pictures`);
         assert(state.mainMs < state.treeMs, `main started at ${state.mainMs} ms, after the tree was in (${state.treeMs} ms)`);
-        assert(state.treeMs <= state.menuMs, `the menu came at ${state.menuMs} ms, before the tree was in (${state.treeMs} ms)`);
+        // The menu came once every file but the music loops was in (the sample that saw the menu saw them all).
+        const atMenu = new Set(samples.at(-1).arrived);
+        const missing = state.arrived.filter((rel) => !atMenu.has(rel) && !rel.startsWith("res/audio/music_"));
+        assert(missing.length === 0, `the menu came before ${missing.join(", ")} had arrived`);
         let partWay = 0;
         for (const s of samples.filter((s) => s.loading)) {
           const arrived = new Set(s.arrived);
@@ -952,6 +957,12 @@ async function main() {
         const early = state.log.filter((l) => /before it has arrived|cannot load picture|not found|could not be fetched/.test(l));
         assert(early.length === 0, "files missed: " + early.join("; "));
         assert(state.glErrors.length === 0, "WebGL errors: " + state.glErrors.join(", "));
+        // The music loops come after every picture (neither main nor the loading screen waits for them).
+        const arrivedAt = (rel) => state.arrived.indexOf(rel);
+        const music = state.arrived.filter((rel) => rel.startsWith("res/audio/music_"));
+        const lastPicture = Math.max(...state.order.map(arrivedAt));
+        assert(music.length === 3 && music.every((rel) => arrivedAt(rel) > lastPicture),
+               `the music arrived at ${music.map(arrivedAt).join(", ")}, the last picture at ${lastPicture}`);
         for (const file of ["/pentavo.wasm", "/pentavo.js", "/res-manifest.json"])
           assert(codings.get(file) === "br", `${file} came as ${codings.get(file)}, not as the build's Brotli copy`);
       } finally {

@@ -195,6 +195,7 @@
     launchFiles: null,  // the paths main waits for, once known
     launchPictures: new Set(), // the loading screen's pictures (the manifest's), fetched before the game is ready
     urls: new Map(),    // path -> where it is downloaded from, when not res/PATH (the small screens' tree)
+    late: new Set(),    // paths fetched last, which neither main nor the loading screen waits for (music loops)
     launchWaiters: [],
     fetching: 0,        // fetches under way
     fetches: 0,         // ... at most (kFetchesBeforeGame, then kFetches)
@@ -289,10 +290,13 @@
     state.treeFiles = tree.files.length + tree.original.size;
     // What the launch reads on this thread first (the loading screen's pictures among it), then the other
     // pictures, which go into the loader's order once the game can say it.
+    // The music loops last of all, and main does not wait for them (a scripted page takes the whole tree first).
     const paths = tree.files.map(([rel]) => rel);
     tree.launchPictures = new Set(chosen.launch.filter((rel) => paths.includes(rel)));
-    const early = (rel) => !isPicture(rel) || tree.launchPictures.has(rel);
-    tree.queue = [...paths.filter(early), ...paths.filter((rel) => !early(rel))];
+    tree.late = new Set(params.has("script") ? [] : (manifest.late || []).filter((rel) => paths.includes(rel)));
+    const late = (rel) => tree.late.has(rel);
+    const early = (rel) => !late(rel) && (!isPicture(rel) || tree.launchPictures.has(rel));
+    tree.queue = [...paths.filter(early), ...paths.filter((rel) => !early(rel) && !late(rel)), ...paths.filter(late)];
   }
 
   // Takes the queue, tree.fetches files at a time, until it is empty. Until the compiled game is ready, which main
@@ -394,11 +398,14 @@
     const queued = new Set(tree.queue);
     const first = [...new Set(ordered)].filter((rel) => queued.has(rel));
     const firstSet = new Set(first);
-    tree.queue.splice(0, tree.queue.length, ...tree.queue.filter((rel) => !isPicture(rel)), ...first,
-                      ...tree.queue.filter((rel) => isPicture(rel) && !firstSet.has(rel)));
+    const late = (rel) => tree.late.has(rel);
+    tree.queue.splice(0, tree.queue.length, ...tree.queue.filter((rel) => !isPicture(rel) && !late(rel)), ...first,
+                      ...tree.queue.filter((rel) => isPicture(rel) && !firstSet.has(rel)), ...tree.queue.filter(late));
 
     const coming = names.filter((rel) => !tree.arrived.has(rel));
-    Module.ccall("pentavo_expect_files", null, ["string", "string"], ["/res/", coming.map(fullPath).join("\n")]);
+    const comingLate = coming.filter((rel) => late(kept(rel)));
+    Module.ccall("pentavo_expect_files", null, ["string", "string", "string"],
+                 ["/res/", coming.map(fullPath).join("\n"), comingLate.map(fullPath).join("\n")]);
     for (const [rel, bytes] of tree.held) handOver(rel, bytes);
     tree.held = [];
     tree.gameReady = true;
@@ -406,7 +413,8 @@
     fetchQueued();
 
     tree.launchFiles = params.has("script") ? new Set(known)
-                                            : new Set([...known].filter((rel) => !isPicture(rel)).concat(loadingPictures));
+                                            : new Set([...known].filter((rel) => !isPicture(rel) && !late(kept(rel)))
+                                                        .concat(loadingPictures));
     return new Promise((resolve) => { if (launchFilesIn()) resolve(); else tree.launchWaiters.push(resolve); });
   }
 

@@ -541,6 +541,43 @@ TEST_F(AudioLoopbackTest, StreamedLoopKeepsArrivingPastItsEndAndPauses)
 }
 
 // Sources run out: the newest effect is the one heard, a loop goes on.
+// On a page whose music comes after the pictures: a loop asked for while its file is on its way gets its id at
+// once and is silent; it sounds once the file is handed over; one stopped before that never sounds; an effect on
+// its way is not played; nothing is logged for either.
+TEST_F(AudioLoopbackTest, ALoopWhoseFileIsOnItsWayStartsWhenItArrives)
+{
+    AudioPlayer& player = AudioPlayer::GetInstance();
+    FileUtils& files = FileUtils::GetInstance();
+    const std::string strMusic = m_strDir + "/res/audio/coming.ogg";
+    const std::string strStopped = m_strDir + "/res/audio/stopped.ogg";
+    const std::string strEffect = m_strDir + "/res/audio/click.ogg";
+    files.ExpectFiles(m_strDir + "/res", {strMusic, strStopped, strEffect}, {strMusic, strStopped});
+    CaptureLog();
+    player.Preload("audio/coming.ogg");
+    const int nMusic = player.Play("audio/coming.ogg", true);
+    const int nStopped = player.Play("audio/stopped.ogg", true);
+    ASSERT_GT(nMusic, 0);
+    ASSERT_GT(nStopped, nMusic);
+    EXPECT_EQ(player.Play("audio/click.ogg"), -1);
+    EXPECT_TRUE(player.IsPlaying(nMusic));
+    EXPECT_LT(LoudnessAfterRamp(0.1), kSilent);
+    player.Stop(nStopped);
+    EXPECT_FALSE(player.IsPlaying(nStopped));
+
+    const std::string strOgg = MakeOgg(3.5);
+    files.DeliverFile(strStopped, std::vector<uint8_t>(strOgg.begin(), strOgg.end()));
+    player.FileArrived();
+    EXPECT_LT(LoudnessAfterRamp(0.1), kSilent) << "the stopped loop stays silent";
+    files.DeliverFile(strMusic, std::vector<uint8_t>(strOgg.begin(), strOgg.end()));
+    player.FileArrived();
+    EXPECT_TRUE(player.IsPlaying(nMusic));
+    EXPECT_GT(LoudnessAfterRamp(0.2), kAudible);
+    EXPECT_EQ(player.GetPlayingCount(), 1);
+    EXPECT_TRUE(m_vecLog.empty()) << m_vecLog.front();
+    files.FileDelivered(strEffect);
+    files.ExpectFiles("", {}); // no tree for the tests after this one
+}
+
 TEST_F(AudioLoopbackTest, NewestEffectIsHeardWhenSourcesRunOut)
 {
     Put("res/audio/quiet.ogg", MakeOgg(1.0, kRate, 1, 440.0, 0.0f));

@@ -331,6 +331,36 @@ TEST_F(FileUtilsTest, FilesOnTheirWayAreWaitedForExceptOnTheDeliveringThread)
     fu.ExpectFiles("", {}); // no tree for the tests after this one
 }
 
+// Late files (the music loops): still waited for by other threads and absent on the delivering one like any file
+// on its way, but not counted by GetExpectedCount, which the loading screen waits on; IsOnItsWay tells a reader
+// that can wait on its own (the audio player) without a line or a wait.
+TEST_F(FileUtilsTest, LateFilesAreOnTheirWayButNotAwaited)
+{
+    FileUtils& fu = FileUtils::GetInstance();
+    fu.AddSearchPath("res");
+    Put(m_dir / "res/here.txt", "on disk");
+    const std::string strMusic = m_dir / "res/music.txt";
+    const std::string strPicture = m_dir / "res/picture.txt";
+    fu.ExpectFiles(m_dir / "res", {strMusic, strPicture}, {strMusic, m_dir / "res/not-announced.txt"});
+    SharedLog log;
+    EXPECT_EQ(fu.GetExpectedCount(), 1u);
+    EXPECT_TRUE(fu.IsOnItsWay("music.txt"));
+    EXPECT_TRUE(fu.IsOnItsWay("picture.txt"));
+    EXPECT_FALSE(fu.IsOnItsWay("missing.txt"));
+    Reader waiting("music.txt");
+    fu.DeliverFile(strPicture, {'p'});
+    EXPECT_EQ(fu.GetExpectedCount(), 0u) << "the late file is not awaited";
+    EXPECT_TRUE(fu.IsOnItsWay("music.txt"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_FALSE(waiting.Done()) << "another thread still waits for it";
+    fu.DeliverFile(strMusic, {'m'});
+    EXPECT_EQ(waiting.Result(), "m");
+    EXPECT_FALSE(fu.IsOnItsWay("music.txt"));
+    EXPECT_EQ(fu.GetStringFromFile("music.txt"), "m");
+    EXPECT_EQ(log.Count("before it has arrived"), 0) << "IsOnItsWay says nothing";
+    fu.ExpectFiles("", {}); // no tree for the tests after this one
+}
+
 namespace
 {
 // A packaged-asset source as a phone's app shell gives one: names inside the archive, no disk behind it.
