@@ -23,6 +23,9 @@
 namespace
 {
 constexpr const char* kTag = "AudioPlayer";
+// alcDevicePauseSOFT and alcDeviceResumeSOFT (ALC_SOFT_pause_device), typed here: Emscripten's headers name the
+// extension's functions but not their pointer types.
+using DeviceCall = void (*)(ALCdevice*);
 // Per stream: four buffers of a quarter second each, refilled every fifth of a second, keep at least half a second
 // queued however late a refill comes.
 constexpr int kStreamBuffers = 4;
@@ -687,12 +690,11 @@ void AudioPlayer::PauseAll()
     m_bPaused = true;
     for (Voice& voice : m_vecVoices)
         if (voice.m_nTrackId != 0 && SourceState(voice.m_nSource) == AL_PLAYING) alSourcePause(voice.m_nSource);
-#ifndef __EMSCRIPTEN__
-    // In the background the mixer itself rests too (a phone's battery); the sources' pause is what silences.
+    // In the background the mixer itself rests too (a phone's battery; in a browser the audio context is
+    // suspended, whose rendering thread otherwise runs on in silence); the sources' pause is what silences.
     if (m_bOpen && m_bOwnsDevice && !m_bRendersItself && alcIsExtensionPresent(m_pDevice, "ALC_SOFT_pause_device"))
-        if (auto fnPause = reinterpret_cast<LPALCDEVICEPAUSESOFT>(alcGetProcAddress(m_pDevice, "alcDevicePauseSOFT")))
+        if (auto fnPause = reinterpret_cast<DeviceCall>(alcGetProcAddress(m_pDevice, "alcDevicePauseSOFT")))
             fnPause(m_pDevice);
-#endif
 }
 
 void AudioPlayer::ResumeAll()
@@ -701,12 +703,9 @@ void AudioPlayer::ResumeAll()
     std::lock_guard<std::recursive_mutex> lock(m_mutexVoices);
     m_bPaused = false;
     if (!m_bOpen) return;
-#ifndef __EMSCRIPTEN__
     if (m_bOwnsDevice && !m_bRendersItself && alcIsExtensionPresent(m_pDevice, "ALC_SOFT_pause_device"))
-        if (auto fnResume =
-                reinterpret_cast<LPALCDEVICERESUMESOFT>(alcGetProcAddress(m_pDevice, "alcDeviceResumeSOFT")))
+        if (auto fnResume = reinterpret_cast<DeviceCall>(alcGetProcAddress(m_pDevice, "alcDeviceResumeSOFT")))
             fnResume(m_pDevice);
-#endif
     for (Voice& voice : m_vecVoices)
         if (voice.m_nTrackId != 0 && SourceState(voice.m_nSource) == AL_PAUSED) alSourcePlay(voice.m_nSource);
     RefillAll(); // a stream that ran dry while paused starts again

@@ -75,6 +75,16 @@ EMSCRIPTEN_KEEPALIVE void pentavo_set_redraw_always(int nAlways)
     if (WebHost* pHost = WebHost::GetCurrent()) pHost->SetRedrawAlways(nAlways != 0);
 }
 
+// The redraw benchmark's sound sides: every track paused (0) or playing again (1). Web Audio's output is fed from
+// the page's thread, which the benchmark cannot tell apart from the game's own work.
+EMSCRIPTEN_KEEPALIVE void pentavo_set_sound_output(int nOn)
+{
+    if (nOn)
+        AudioPlayer::GetInstance().ResumeAll();
+    else
+        AudioPlayer::GetInstance().PauseAll();
+}
+
 // Another tab takes the game over (pentavo-tabs.js): this one stores its saves and stops.
 EMSCRIPTEN_KEEPALIVE void pentavo_leave_tab()
 {

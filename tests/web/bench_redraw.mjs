@@ -8,7 +8,10 @@
 // between the two sides in the order on, always, always, on, on, ... (Module._pentavo_set_redraw_always), each side
 // getting --seconds of them. Per second of each side: the CPU time of the renderer process (the page's thread, its
 // workers, the game) and of the GPU process (SwiftShader draws there), from DevTools' SystemInfo.getProcessInfo,
-// and the animation frames the page ran. Target: the renderer at most 1% of a core with redraw on change.
+// and the animation frames the page ran. Target: the renderer at most 1% of a core with redraw on change. Measured
+// twice: as a player has it, after a first click has let the page sound and the menu's music plays (the renderer
+// process then includes the browser's own audio rendering thread), and with every track paused and the audio
+// context suspended (Module._pentavo_set_sound_output), which leaves the game's own cost.
 import fs from "node:fs";
 import path from "node:path";
 import { execFileSync } from "node:child_process";
@@ -31,16 +34,34 @@ try {
     const raf = window.requestAnimationFrame.bind(window);
     window.pentavoFrames = 0;
     window.requestAnimationFrame = (fn) => raf((t) => { window.pentavoFrames++; fn(t); });
+    // The audio contexts the game makes, to see its sound output running.
+    const Original = window.AudioContext;
+    window.pentavoContexts = [];
+    if (Original) {
+      window.AudioContext = class extends Original {
+        constructor(...args) { super(...args); window.pentavoContexts.push(this); }
+      };
+    }
   });
   await loadGame(page, server.url, `settings=test-files/redraw-bench/settings.db&seed=7&today=2024-06-01`);
   await waitFor(page, () => window.pentavo.menuMs !== null, { timeout: 120000, polling: 100 });
   await waitFor(page, () => window.pentavo.dump().scene === "HelloWorld", { timeout: 20000, polling: 100 });
+  // A click where the menu has no button: the page's first gesture, which lets the game open its sound output,
+  // so that the menu's music really plays (a browser allows sound only after one).
+  await page.mouse.click(8, 8);
+  await waitFor(page, () => window.pentavoContexts.some((c) => c.state === "running"), { timeout: 10000, polling: 100 });
   await new Promise((r) => setTimeout(r, 1500));
   const system = await browser.target().createCDPSession();
+  // CPU time by process: a process of the type that ends between two samples (the service worker's, say) would
+  // make a plain sum go backwards, so only what each process did between the two samples counts.
   const cpu = async () => {
     const { processInfo } = await system.send("SystemInfo.getProcessInfo");
-    const sum = (type) => processInfo.filter((p) => p.type === type).reduce((a, p) => a + p.cpuTime, 0);
-    return { renderer: sum("renderer"), gpu: sum("GPU") + sum("gpu-process") };
+    return new Map(processInfo.map((p) => [p.id, { type: p.type, time: p.cpuTime }]));
+  };
+  const spent = (a, b, types) => {
+    let total = 0;
+    for (const [id, p] of b) if (types.includes(p.type)) total += p.time - (a.has(id) ? a.get(id).time : 0);
+    return total;
   };
   // One alternation of the two sides; returns the renderer's share of a core with redraw on change.
   async function measure(label) {
@@ -56,8 +77,8 @@ try {
       const b = await cpu(), fb = await page.evaluate(() => window.pentavoFrames), tb = performance.now();
       const s = sides[side];
       s.s += (tb - ta) / 1000;
-      s.renderer += b.renderer - a.renderer;
-      s.gpu += b.gpu - a.gpu;
+      s.renderer += spent(a, b, ["renderer"]);
+      s.gpu += spent(a, b, ["GPU", "gpu-process"]);
       s.frames += fb - fa;
     }
     const per = (s, v) => (1000 * v / s.s).toFixed(2);
@@ -68,10 +89,10 @@ try {
     }
     return { share: sides.on.renderer / sides.on.s, ratio: sides.on.renderer / Math.max(1e-9, sides.always.renderer) };
   }
-  // As a player has it (the menu music playing), then with the sound output stopped: SDL's Web Audio output mixes
-  // on the page's thread (a ScriptProcessorNode), which the benchmark cannot tell apart from the game's own work.
+  // As a player has it (the menu music playing), then with every track paused: the page's thread feeds Web Audio
+  // (the streams' refills), which the benchmark cannot tell apart from the game's own work.
   const playing = await measure("music playing");
-  await page.evaluate(() => Module.SDL2 && Module.SDL2.audioContext && Module.SDL2.audioContext.suspend());
+  await page.evaluate(() => Module._pentavo_set_sound_output(0));
   const silent = await measure("sound output stopped");
   const verdict = (share) => (share <= kMaxRendererShare ? "PASS" : "FAIL");
   console.log(`ratio: still menu renderer CPU with redraw on change ${(100 * playing.share).toFixed(2)}% of a core with ` +

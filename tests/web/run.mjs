@@ -291,6 +291,8 @@ async function probeAudio(page) {
     probe.level = () => {
       let level = 0;
       for (const analyser of probe.analysers) {
+        // A suspended context sends nothing out; its analyser keeps showing the last samples it saw.
+        if (analyser.context.state !== "running") continue;
         const samples = new Float32Array(analyser.fftSize);
         analyser.getFloatTimeDomainData(samples);
         level = Math.max(level, Math.sqrt(samples.reduce((sum, x) => sum + x * x, 0) / samples.length));
