@@ -130,6 +130,23 @@ async function runDesktop(c) {
   return dumps;
 }
 
+// Waits until the page's service worker controls it; else says what the registration holds and what the server
+// last sent.
+async function waitForWorker(page, server) {
+  try {
+    await waitFor(page, () => navigator.serviceWorker.controller !== null, { timeout: 60000, polling: 100 });
+  } catch (e) {
+    const seen = await page.evaluate(async () => {
+      const r = await navigator.serviceWorker.getRegistration();
+      const state = (w) => w ? w.state : null;
+      return r ? { installing: state(r.installing), waiting: state(r.waiting), active: state(r.active) } : null;
+    });
+    const asked = server.stderr.split("\n").filter((l) => /^served /.test(l)).slice(-5);
+    throw new Error("the service worker never took the page: " + JSON.stringify(seen) + "; last served: " +
+                    asked.join(" | ") + "; " + e);
+  }
+}
+
 function query(params) {
   return Object.entries(params).map(([k, v]) => encodeURIComponent(k) + "=" + encodeURIComponent(v)).join("&");
 }
@@ -588,17 +605,7 @@ async function main() {
         // The first visit starts at once; the worker keeps the build once the menu is up, from what the start
         // downloaded: neither the wasm nor a file of the tree comes from the server twice (the small scripts do:
         // every worker thread of the game loads them too).
-        await waitFor(page, () => navigator.serviceWorker.controller !== null, { timeout: 60000, polling: 100 })
-          .catch(async (e) => {
-            const seen = await page.evaluate(async () => {
-              const r = await navigator.serviceWorker.getRegistration();
-              const state = (w) => w ? w.state : null;
-              return r ? { installing: state(r.installing), waiting: state(r.waiting), active: state(r.active) } : null;
-            });
-            const asked = own.stderr.split("\n").filter((l) => /^served /.test(l)).slice(-5);
-            throw new Error("the service worker never took the page: " + JSON.stringify(seen) + "; last served: " +
-                            asked.join(" | ") + "; " + e);
-          });
+        await waitForWorker(page, own);
         const bodies = own.stderr.split("\n").map((l) => /^served 200 (\S+) /.exec(l)).filter(Boolean).map((m) => m[1])
                                  .filter((p) => p === "/pentavo.wasm" || p.startsWith("/res/") || p.startsWith("/res-small/"));
         const twice = bodies.filter((p, i) => bodies.indexOf(p) !== i);
@@ -668,17 +675,7 @@ async function main() {
         const page = await openPage(context, VIEWPORT);
         await loadGame(page, own.url, query({ fresh: "1", ...TOUCH_START }));
         await waitFor(page, () => window.pentavo.menuMs !== null, { timeout: 60000, polling: 50 });
-        await waitFor(page, () => navigator.serviceWorker.controller !== null, { timeout: 60000, polling: 100 })
-          .catch(async (e) => {
-            const seen = await page.evaluate(async () => {
-              const r = await navigator.serviceWorker.getRegistration();
-              const state = (w) => w ? w.state : null;
-              return r ? { installing: state(r.installing), waiting: state(r.waiting), active: state(r.active) } : null;
-            });
-            const asked = own.stderr.split("\n").filter((l) => /^served /.test(l)).slice(-5);
-            throw new Error("the service worker never took the page: " + JSON.stringify(seen) + "; last served: " +
-                            asked.join(" | ") + "; " + e);
-          });
+        await waitForWorker(page, own);
         const oldBuild = buildOf();
         fs.appendFileSync(path.join(copy, "pentavo-page.js"), "\n// rebuilt\n");
         execFileSync("/usr/bin/python3", [path.join(ROOT, "hosts/web/stamp_site.py"), path.join(ROOT, "hosts/web/page/sw.js"), copy]);
