@@ -2,6 +2,7 @@
 
 #include "engine/audio/OggVorbisStream.h"
 #include "engine/core/Log.h"
+#include "engine/platform/WorkerThread.h"
 #include "engine/store/FileUtils.h"
 
 #ifdef __EMSCRIPTEN__
@@ -15,10 +16,6 @@
 #include <climits>
 #include <cmath>
 #include <system_error>
-
-#if defined(__linux__) && !defined(__EMSCRIPTEN__)
-#include <pthread.h>
-#endif
 
 namespace
 {
@@ -35,16 +32,6 @@ constexpr auto kRefillPeriod = std::chrono::milliseconds(200);
 constexpr int kSilentRate = 8000;
 
 using TrackClock = std::chrono::steady_clock;
-
-// Named, so that a profile or top shows what each of the player's threads costs.
-void NameThisThread(const char* szName)
-{
-#if defined(__linux__) && !defined(__EMSCRIPTEN__)
-    pthread_setname_np(pthread_self(), szName);
-#else
-    (void)szName;
-#endif
-}
 
 ALenum FormatOf(int nChannels)
 {
@@ -243,7 +230,7 @@ void AudioPlayer::QueueDecode(Sound& sound)
             m_threadDecoder = std::thread(
                 [this]
                 {
-                    NameThisThread("audio-decode");
+                    WorkerThread::Begin("audio-decode");
                     DecoderLoop();
                 });
         }
@@ -595,7 +582,7 @@ void AudioPlayer::StartStreamer()
         m_threadStreamer = std::thread(
             [this]
             {
-                NameThisThread("audio-stream");
+                WorkerThread::Begin("audio-stream");
                 StreamerLoop();
             });
     }

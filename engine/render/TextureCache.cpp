@@ -4,6 +4,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Redraw.h"
+#include "engine/platform/WorkerThread.h"
 #include "engine/render/ImageLoader.h"
 #include "engine/store/FileUtils.h"
 
@@ -197,6 +198,7 @@ void TextureCache::StartWorker()
 
 void TextureCache::WorkerMain()
 {
+    WorkerThread::Begin("picture-loader");
     for (;;)
     {
         WorkItem item;

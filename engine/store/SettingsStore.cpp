@@ -1,6 +1,7 @@
 #include "engine/store/SettingsStore.h"
 
 #include "engine/core/Log.h"
+#include "engine/platform/WorkerThread.h"
 #include "engine/store/FileUtils.h"
 
 #include <cassert>
@@ -346,6 +347,7 @@ private:
 
     void Run()
     {
+        WorkerThread::Begin("store-writer");
         std::unique_lock<std::mutex> lock(m_mutex);
         for (;;)
         {
