@@ -199,13 +199,14 @@ AudioPlayer::Sound* AudioPlayer::Load(const std::string& strPath, bool bBackgrou
     return pResult;
 }
 
-AudioPlayer::DecodeResult AudioPlayer::DecodeBytes(const std::vector<uint8_t>& vecData)
+AudioPlayer::DecodeResult AudioPlayer::DecodeBytes(const std::vector<uint8_t>& vecData, bool bWhole)
 {
     DecodeResult result;
-    // A file that goes on past kStreamFromSeconds is long: its samples are let go again, each track decodes its
+    // A file that goes on past the streaming length is long: its samples are let go again, each track decodes its
     // own while it plays. (Ogg tells its length only at its end, which the decoder does not seek to.)
+    const int nStreamFrom = bWhole ? OggVorbisStream::kMaxDecodedSeconds : kStreamFromSeconds;
     auto pSound = std::make_shared<DecodedSound>();
-    if (!OggVorbisStream::DecodeAll(vecData.data(), vecData.size(), *pSound, result.strError, kStreamFromSeconds))
+    if (!OggVorbisStream::DecodeAll(vecData.data(), vecData.size(), *pSound, result.strError, nStreamFrom))
         return result;
     if (pSound->m_bComplete)
         result.pSound = std::move(pSound);
@@ -216,7 +217,8 @@ AudioPlayer::DecodeResult AudioPlayer::DecodeBytes(const std::vector<uint8_t>& v
 
 void AudioPlayer::QueueDecode(Sound& sound)
 {
-    std::packaged_task<DecodeResult()> task([this, pData = &sound.m_vecData] { return DecodeBytes(*pData); });
+    std::packaged_task<DecodeResult()> task([this, pData = &sound.m_vecData, bWhole = m_bLoopsWhole]
+                                            { return DecodeBytes(*pData, bWhole); });
     sound.m_futureDecoded = task.get_future();
     {
         std::lock_guard<std::mutex> lock(m_mutexDecode);
@@ -282,7 +284,8 @@ bool AudioPlayer::TakeDecoded(Sound& sound)
 {
     if (sound.m_bStream || sound.m_pDecoded || sound.m_nBuffer) return true;
     if (sound.m_bDecodeFailed) return false;
-    DecodeResult result = sound.m_futureDecoded.valid() ? sound.m_futureDecoded.get() : DecodeBytes(sound.m_vecData);
+    DecodeResult result =
+        sound.m_futureDecoded.valid() ? sound.m_futureDecoded.get() : DecodeBytes(sound.m_vecData, m_bLoopsWhole);
     sound.m_futureDecoded = {};
     if (result.bStream)
     {
@@ -361,8 +364,17 @@ int AudioPlayer::Play(const std::string& strPath, bool bLoop, float fVolume)
         m_nNextTrackId = m_nNextTrackId == INT_MAX ? 1 : m_nNextTrackId + 1;
         return nTrackId;
     }
-    Sound* pSound = Load(strPath, false);
+    // Decoded whole, a loop is not waited for: it starts when its decode is done.
+    Sound* pSound = Load(strPath, m_bLoopsWhole && bLoop);
     if (!pSound) return -1;
+    if (m_bLoopsWhole && bLoop && !IsDecodeDone(*pSound))
+    {
+        m_vecWaiting.push_back(WaitingTrack{nTrackId, strPath, fClamped});
+        m_nNextTrackId = m_nNextTrackId == INT_MAX ? 1 : m_nNextTrackId + 1;
+        StartStreamer();
+        m_cvStreamer.notify_one();
+        return nTrackId;
+    }
     // A file whose background decode failed: logged once, silent afterwards.
     if (!TakeDecoded(*pSound)) return -1;
     if (m_bPaused || m_bHeld)
@@ -373,9 +385,21 @@ int AudioPlayer::Play(const std::string& strPath, bool bLoop, float fVolume)
     return nTrackId;
 }
 
+bool AudioPlayer::IsDecodeDone(const Sound& sound)
+{
+    return !sound.m_futureDecoded.valid() ||
+           sound.m_futureDecoded.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
 void AudioPlayer::FileArrived()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutexVoices);
+    StartWaitingTracks();
+    StartStreamer(); // a loop decoded whole may now wait for its decode
+}
+
+void AudioPlayer::StartWaitingTracks()
+{
     if (m_vecWaiting.empty()) return;
     std::vector<WaitingTrack> vecWaiting;
     vecWaiting.swap(m_vecWaiting);
@@ -386,9 +410,22 @@ void AudioPlayer::FileArrived()
             m_vecWaiting.push_back(std::move(track)); // its file is still coming
             continue;
         }
-        Sound* pSound = Load(track.m_strPath, false); // logs a file that did not come or does not decode
-        if (pSound && TakeDecoded(*pSound)) StartOrHold(*pSound, true, track.m_fVolume, track.m_nTrackId);
+        // Logs a file that did not come or does not decode. Decoded whole, a loop is decoded in the background.
+        Sound* pSound = Load(track.m_strPath, m_bLoopsWhole);
+        if (pSound && !IsDecodeDone(*pSound))
+            m_vecWaiting.push_back(std::move(track));
+        else if (pSound && TakeDecoded(*pSound))
+            StartOrHold(*pSound, true, track.m_fVolume, track.m_nTrackId);
     }
+}
+
+bool AudioPlayer::HasStreamerWork() const
+{
+    for (const Voice& voice : m_vecVoices)
+        if (voice.m_nTrackId != 0 && voice.m_pStream) return true;
+    for (const WaitingTrack& track : m_vecWaiting)
+        if (!IsComing(track.m_strPath)) return true;
+    return false;
 }
 
 AudioPlayer::Voice* AudioPlayer::TakeVoice()
@@ -564,18 +601,25 @@ const AudioPlayer::Voice* AudioPlayer::FindVoice(int nTrackId) const
 void AudioPlayer::StartStreamer()
 {
 #ifdef __EMSCRIPTEN__
-    // OpenAL in the browser is the page thread's: the refills run there, on a timer.
-    if (m_nWebTimer == 0)
+    // OpenAL in the browser is the page thread's: the refills run there, on a timer, which stops when nothing
+    // streams or waits for its decode (a page with nothing to do sleeps).
+    if (m_nWebTimer == 0 && m_bOpen && HasStreamerWork())
         m_nWebTimer = static_cast<int>(emscripten_set_interval(
             [](void* pPlayer)
             {
                 AudioPlayer& player = *static_cast<AudioPlayer*>(pPlayer);
                 std::lock_guard<std::recursive_mutex> lock(player.m_mutexVoices);
-                if (player.m_bOpen) player.RefillAll();
+                if (player.m_bOpen)
+                {
+                    player.RefillAll();
+                    player.StartWaitingTracks();
+                }
+                if (!player.m_bOpen || !player.HasStreamerWork()) player.StopStreamer();
             },
             std::chrono::duration<double, std::milli>(kRefillPeriod).count(), this));
 #else
-    if (m_threadStreamer.joinable()) return;
+    // Started with the device: whether it renders the device itself is known only then.
+    if (!m_bOpen || m_threadStreamer.joinable()) return;
     m_bStopStreamer = false;
     try
     {
@@ -631,10 +675,11 @@ void AudioPlayer::StreamerLoop()
             tRendered = tNow;
         }
         RefillAll();
-        const bool bStreams = std::any_of(m_vecVoices.begin(), m_vecVoices.end(),
-                                          [](const Voice& voice) { return voice.m_pStream != nullptr; });
-        // With nothing to stream and nothing to render the thread sleeps until a stream starts.
-        if (bStreams || fnRender)
+        StartWaitingTracks();
+        // With nothing to stream, no decode to wait for and nothing to render the thread sleeps until a stream
+        // starts. (The decoder does not wake it: it must never wait for this lock, which a Play may hold while
+        // it waits for the decoder.)
+        if (HasStreamerWork() || fnRender)
             m_cvStreamer.wait_for(lock, kRefillPeriod);
         else
             m_cvStreamer.wait(lock);

@@ -4,11 +4,12 @@
 //
 // Short files (effects; shorter than kStreamFromSeconds) are decoded into memory once (on Preload or their first
 // Play) and played from one OpenAL buffer each. Long files (the music loops) are only read and opened on Preload,
-// and stream from memory when
-// played, each track with its own decoder: decoding a whole loop up front costs more launch time than everything
-// else the audio does, and any number of long tracks can sound together. Looped tracks run until Stop, StopAll or
-// Shutdown; a streamed loop rewinds inside its decoder, so the loop point has no gap. When every source is taken
-// (kMaxSources), the oldest track that does not loop ends early, so the newest effect is heard.
+// and stream from memory when played, each track with its own decoder: decoding a whole loop up front costs more
+// launch time than everything else the audio does, and any number of long tracks can sound together. Looped
+// tracks run until Stop, StopAll or Shutdown; a streamed loop rewinds inside its decoder, so the loop point has no
+// gap. With SetLoopsDecodedWhole (the browser) files up to OggVorbisStream::kMaxDecodedSeconds are decoded whole
+// instead, and a loop then loops inside its source. When every source is taken (kMaxSources), the oldest track
+// that does not loop ends early, so the newest effect is heard.
 //
 // Failure: a missing or undecodable file gives one log line (the first time it is asked for) and Play returns -1;
 // nothing crashes. When no audio device opens (a machine without a sound card) the player logs one line and plays
@@ -17,9 +18,11 @@
 //
 // Threads: every call on the main thread. A preload without a callback decodes a short file on the player's one
 // decoder thread (started on first use; it makes samples only and never calls OpenAL), so the launch does not wait
-// for the effects; a Play that comes first waits for that decode. Streams are refilled by a thread of the
-// player's own that sleeps between refills (about a second of sound is queued per stream), so the main loop need
-// not wake for them; in the browser, whose OpenAL lives on the page's thread, a timer on that thread refills them.
+// for the effects; a Play that comes first waits for that decode (a loop decoded whole does not: it starts once
+// its decode is done). Streams are refilled by a thread of the player's own that sleeps between refills (about a
+// second of sound is queued per stream), so the main loop need not wake for them; in the browser, whose OpenAL
+// lives on the page's thread, a timer on that thread refills them, and runs only while something streams or
+// waits for its decode.
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -71,6 +74,14 @@ public:
     // dropped (their identifiers end at once). The web host holds it until the first touch's own handler.
     void HoldDevice();
     void AllowDevice();
+
+    // In the browser a streamed loop keeps the page's thread busy (a refill timer, and Emscripten's OpenAL handing
+    // Web Audio each new buffer), so a still page with its music playing never rests. Whole, every file up to
+    // OggVorbisStream::kMaxDecodedSeconds is decoded into one buffer, in the background, and a loop loops inside
+    // its source, which Web Audio then plays on alone: a loop asked for before its decode is done gets its
+    // identifier at once and starts when it is, as one whose file is on its way does. Costs each file's samples
+    // in memory (a minute of stereo at 44.1 kHz: 10 MB), so the phone streams. Set before anything is loaded.
+    void SetLoopsDecodedWhole(bool bWhole) { m_bLoopsWhole = bWhole; }
 
     // Files on their way (FileUtils::IsOnItsWay): a loop asked for before its file is in gets its identifier at
     // once and starts when the host, having handed a file over (or given it up), calls FileArrived; then it waits
@@ -133,7 +144,8 @@ private:
         float m_fVolume = 0.0f;
     };
 
-    // A loop asked for while its file was still on its way (FileArrived starts it).
+    // A loop asked for while its file was still on its way (FileArrived starts it), or, decoded whole, while its
+    // decode was still running (the streamer starts it).
     struct WaitingTrack
     {
         int m_nTrackId = 0;
@@ -152,7 +164,8 @@ private:
     // The effect's buffer, waiting for a queued decode; logs a failure once. 0 when it cannot be played.
     ALuint BufferOf(Sound& sound);
     bool TakeDecoded(Sound& sound);
-    DecodeResult DecodeBytes(const std::vector<uint8_t>& vecData);
+    DecodeResult DecodeBytes(const std::vector<uint8_t>& vecData, bool bWhole);
+    static bool IsDecodeDone(const Sound& sound);
     void QueueDecode(Sound& sound);
     void DecoderLoop();
     void StopDecoder();
@@ -166,6 +179,10 @@ private:
     // one-shot stream has played to its end (or broke), so its voice can go.
     bool RefillStream(Voice& voice);
     void RefillAll();
+    // Starts the loops whose file is in and whose decode is done, under m_mutexVoices.
+    void StartWaitingTracks();
+    // Streams to refill, or a loop whose file is in waiting for its decode: what the streamer wakes for.
+    bool HasStreamerWork() const;
     void StartStreamer();
     void StopStreamer();
     void StreamerLoop();
@@ -174,6 +191,7 @@ private:
     bool m_bOpenFailed = false;
     bool m_bHeld = false;
     bool m_bPaused = false;
+    bool m_bLoopsWhole = false;
     int m_nNextTrackId = 1;
     ALCdevice* m_pDevice = nullptr;
     ALCcontext* m_pContext = nullptr;

@@ -152,6 +152,8 @@ int main(int argc, char** argv)
 {
     // A page may not make sound before the player touches it; the browser warns about one that tries.
     AudioPlayer::GetInstance().HoldDevice();
+    // Loops that loop inside their source leave the page's thread nothing to do while the music plays.
+    AudioPlayer::GetInstance().SetLoopsDecodedWhole(true);
     std::vector<std::string> vecArgs(argv + 1, argv + argc);
     const auto itCheck = std::find(vecArgs.begin(), vecArgs.end(), "--gl-check");
     const bool bGlCheck = itCheck != vecArgs.end();

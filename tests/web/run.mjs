@@ -383,7 +383,7 @@ async function main() {
           assert(audioBefore === 0 && audioAfter === "running",
                  `audio contexts before the first touch ${audioBefore}, after it ${audioAfter}`);
           await waitGameSeconds(page, 1);
-          // The arcade's music streams: it is heard, and goes quiet in the background.
+          // The arcade's music (decoded whole, looping in its source) is heard, and goes quiet in the background.
           const loudest = async () => {
             let level = 0;
             for (let i = 0; i < 10; ++i) {

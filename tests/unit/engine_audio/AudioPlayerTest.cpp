@@ -41,6 +41,7 @@ protected:
     {
         Log::SetSink(nullptr);
         AudioPlayer::GetInstance().Shutdown();
+        AudioPlayer::GetInstance().SetLoopsDecodedWhole(false);
         FileUtils::GetInstance().ClearSearchPaths();
         FileUtils::GetInstance().SetDefaultRoot(m_strOldRoot);
         std::filesystem::remove_all(m_strDir);
@@ -538,6 +539,37 @@ TEST_F(AudioLoopbackTest, StreamedLoopKeepsArrivingPastItsEndAndPauses)
     player.ResumeAll();
     EXPECT_GT(Loudness(0.1), kAudible);
     EXPECT_TRUE(player.IsPlaying(nMusic));
+}
+
+// Decoded whole (the browser), a long loop gets its id at once, sounds once its background decode is done, and
+// then loops inside its source: rendered many times faster than it is heard, which would run a stream dry within
+// its second of queued sound, it keeps sounding past its loop point. One stopped while it waits never sounds.
+TEST_F(AudioLoopbackTest, ALoopDecodedWholeLoopsInItsSourceWithoutRefills)
+{
+    Put("res/audio/music.ogg", MakeOgg(3.2, 22050, 2, 330.0)); // would stream otherwise
+    Put("res/audio/other.ogg", MakeOgg(3.5, 22050, 1, 550.0));
+    AudioPlayer& player = AudioPlayer::GetInstance();
+    player.SetLoopsDecodedWhole(true);
+    CaptureLog();
+    const int nStopped = player.Play("audio/other.ogg", true);
+    ASSERT_GT(nStopped, 0);
+    player.Stop(nStopped);
+    EXPECT_FALSE(player.IsPlaying(nStopped));
+    const int nMusic = player.Play("audio/music.ogg", true);
+    ASSERT_GT(nMusic, 0);
+    EXPECT_TRUE(player.IsPlaying(nMusic));
+    const auto tLimit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (LoudnessAfterRamp(0.05) < kAudible && std::chrono::steady_clock::now() < tLimit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 100; ++i) // 10 s of output, three times round the loop, in a few milliseconds
+        ASSERT_GT(Loudness(0.1), kAudible) << "at " << 0.1 * i << " s";
+    EXPECT_TRUE(player.IsPlaying(nMusic));
+    EXPECT_EQ(player.GetPlayingCount(), 1) << "the stopped loop never started";
+    player.PauseAll();
+    EXPECT_LT(LoudnessAfterRamp(0.2), kSilent);
+    player.ResumeAll();
+    EXPECT_GT(Loudness(0.1), kAudible);
+    EXPECT_TRUE(m_vecLog.empty()) << m_vecLog.front();
 }
 
 // Sources run out: the newest effect is the one heard, a loop goes on.
