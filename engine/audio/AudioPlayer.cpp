@@ -38,6 +38,20 @@ ALenum FormatOf(int nChannels)
     return nChannels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
 }
 
+#ifdef __EMSCRIPTEN__
+// Emscripten's OpenAL sends every mono source through a Web Audio PannerNode of its own, which at the listener's
+// position only pans it to the centre, 1/sqrt(2) to each side, and costs the browser's audio thread as much again
+// as the rest of a still menu's music. Unspatialized, Web Audio copies mono to both sides at full gain: the source
+// then takes the centre pan's gain itself, so that what is heard stays the same.
+constexpr float kCentrePanGain = 0.70710678f;
+
+void Unspatialize(ALuint nSource)
+{
+    static const ALenum s_nSpatialize = alGetEnumValue("AL_SOURCE_SPATIALIZE_SOFT");
+    if (s_nSpatialize != 0) alSourcei(nSource, s_nSpatialize, AL_FALSE);
+}
+#endif
+
 ALint SourceState(ALuint nSource)
 {
     ALint nState = AL_STOPPED;
@@ -445,6 +459,9 @@ AudioPlayer::Voice* AudioPlayer::TakeVoice()
         alGenSources(1, &nSource);
         if (alGetError() == AL_NO_ERROR)
         {
+#ifdef __EMSCRIPTEN__
+            Unspatialize(nSource);
+#endif
             m_vecVoices.push_back(Voice{nSource, 0, false, nullptr});
             return &m_vecVoices.back();
         }
@@ -493,6 +510,14 @@ bool AudioPlayer::StartTrack(Sound& sound, bool bLoop, float fVolume, int nTrack
         return false;
     }
     const ALuint nSource = pVoice->m_nSource;
+#ifdef __EMSCRIPTEN__
+    ALint nChannels = 2;
+    if (sound.m_bStream)
+        nChannels = pStream->m_decoder.GetChannels();
+    else
+        alGetBufferi(nBuffer, AL_CHANNELS, &nChannels);
+    if (nChannels == 1 && alGetEnumValue("AL_SOURCE_SPATIALIZE_SOFT") != 0) fVolume *= kCentrePanGain;
+#endif
     alSourcef(nSource, AL_GAIN, fVolume);
     pVoice->m_nTrackId = nTrackId;
     pVoice->m_bLoop = bLoop;
