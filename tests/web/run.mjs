@@ -556,16 +556,25 @@ async function main() {
     }
 
     // A still screen sleeps: no animation frames while the game is quiet; a touch wakes it, and its time catches up
-    // with the time it slept through.
+    // with the time it slept through. With its music playing, the page's thread is left alone as well: the loop
+    // plays on in Web Audio, and nothing wakes the page to feed it (streaming it woke 15 times a second).
     await test("page: a still menu takes no animation frames; input wakes it and its time catches up", async () => {
       const context = await browser.createBrowserContext();
       try {
         const page = await openPage(context, { ...VIEWPORT, touch: true });
-        // Counts the game's animation frames (the browser's callbacks of its main loop).
+        await probeAudio(page);
+        // Counts the game's animation frames (the browser's callbacks of its main loop) and the page's timer
+        // callbacks.
         await page.evaluateOnNewDocument(() => {
           const raf = window.requestAnimationFrame.bind(window);
           window.pentavoFrames = 0;
           window.requestAnimationFrame = (fn) => raf((t) => { window.pentavoFrames++; fn(t); });
+          window.pentavoTimers = 0;
+          for (const name of ["setTimeout", "setInterval"]) {
+            const original = window[name].bind(window);
+            window[name] = (fn, ...rest) =>
+              original(typeof fn === "function" ? (...a) => { window.pentavoTimers++; return fn(...a); } : fn, ...rest);
+          }
         });
         await loadGame(page, server.url, query({ fresh: "1", ...TOUCH_START }));
         await waitFor(page, () => window.pentavo.menuMs !== null, { timeout: 60000, polling: 50 });
@@ -584,6 +593,18 @@ async function main() {
         const slept = (woken.wall - asleep.wall) / 1000, caught = woken.time - asleep.time;
         assert(Math.abs(caught - slept) < 0.3, `${slept.toFixed(2)} s slept, the game's time moved ${caught.toFixed(2)} s`);
         await waitFor(page, () => window.pentavo.asleep, { timeout: 20000, polling: 50 });
+        // That touch let the page sound: the menu's music plays (its file comes after the pictures).
+        await waitFor(page, () => window.pentavoAudio.level() > 0.01, { timeout: 20000, polling: 50 });
+        await waitFor(page, () => window.pentavo.asleep, { timeout: 20000, polling: 50 });
+        const quiet = await page.evaluate(() => ({ frames: window.pentavoFrames, timers: window.pentavoTimers }));
+        await new Promise((r) => setTimeout(r, 3000));
+        const playing = await page.evaluate(() => ({ frames: window.pentavoFrames, timers: window.pentavoTimers,
+                                                     level: window.pentavoAudio.level() }));
+        assert(playing.frames === quiet.frames && playing.level > 0.01,
+               `${playing.frames - quiet.frames} animation frames in 3 s with the music playing (loudness ` +
+               `${playing.level})`);
+        assert(playing.timers - quiet.timers <= 9,
+               `${playing.timers - quiet.timers} timer callbacks in 3 s of a still menu with its music playing`);
         const errors = await page.evaluate(() => window.pentavo.glErrors);
         assert(errors.length === 0, "WebGL errors: " + errors.join(", "));
       } finally {
