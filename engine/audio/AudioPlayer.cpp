@@ -45,10 +45,11 @@ ALenum FormatOf(int nChannels)
 // then takes the centre pan's gain itself, so that what is heard stays the same.
 constexpr float kCentrePanGain = 0.70710678f;
 
-void Unspatialize(ALuint nSource)
+// 0 when this OpenAL cannot turn spatialization off.
+ALenum SpatializeParameter()
 {
     static const ALenum s_nSpatialize = alGetEnumValue("AL_SOURCE_SPATIALIZE_SOFT");
-    if (s_nSpatialize != 0) alSourcei(nSource, s_nSpatialize, AL_FALSE);
+    return s_nSpatialize;
 }
 #endif
 
@@ -460,7 +461,7 @@ AudioPlayer::Voice* AudioPlayer::TakeVoice()
         if (alGetError() == AL_NO_ERROR)
         {
 #ifdef __EMSCRIPTEN__
-            Unspatialize(nSource);
+            if (SpatializeParameter() != 0) alSourcei(nSource, SpatializeParameter(), AL_FALSE);
 #endif
             m_vecVoices.push_back(Voice{nSource, 0, false, nullptr});
             return &m_vecVoices.back();
@@ -516,7 +517,7 @@ bool AudioPlayer::StartTrack(Sound& sound, bool bLoop, float fVolume, int nTrack
         nChannels = pStream->m_decoder.GetChannels();
     else
         alGetBufferi(nBuffer, AL_CHANNELS, &nChannels);
-    if (nChannels == 1 && alGetEnumValue("AL_SOURCE_SPATIALIZE_SOFT") != 0) fVolume *= kCentrePanGain;
+    if (nChannels == 1 && SpatializeParameter() != 0) fVolume *= kCentrePanGain;
 #endif
     alSourcef(nSource, AL_GAIN, fVolume);
     pVoice->m_nTrackId = nTrackId;

@@ -80,7 +80,8 @@ public:
     // OggVorbisStream::kMaxDecodedSeconds is decoded into one buffer, in the background, and a loop loops inside
     // its source, which Web Audio then plays on alone: a loop asked for before its decode is done gets its
     // identifier at once and starts when it is, as one whose file is on its way does. Costs each file's samples
-    // in memory (a minute of stereo at 44.1 kHz: 10 MB), so the phone streams. Set before anything is loaded.
+    // in memory (Web Audio keeps them as floats: 30 s of stereo at 44.1 kHz is 10 MB), so the phone streams. Set
+    // before anything is loaded.
     void SetLoopsDecodedWhole(bool bWhole) { m_bLoopsWhole = bWhole; }
 
     // Files on their way (FileUtils::IsOnItsWay): a loop asked for before its file is in gets its identifier at
